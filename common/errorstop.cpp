@@ -1,0 +1,128 @@
+#include "errorstop.h"
+
+#include <backtrace.h>
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io.h"
+
+#ifndef KX_SOURCE_ROOT
+#define KX_SOURCE_ROOT ""
+#endif
+
+namespace kx {
+
+namespace {
+
+struct Frame {
+    std::string file;
+    int line;
+    std::string routine;
+};
+
+// Files of the run-time layer (reading, writing, checked arithmetic and
+// subscripts, this report): their frames are where a fault is detected, not
+// routines of the program, and are left out of the report.
+bool runtimeFile(const std::string& rel) {
+    static const char* const layer[] = {"common/errorstop.cpp", "common/errorstop.h", "common/io.cpp",
+                                        "common/io.h",          "common/real.cpp",    "common/real.h",
+                                        "common/array.h",       "common/layout.cpp",  "common/layout.h"};
+    for (const char* f : layer)
+        if (rel == f) return true;
+    return false;
+}
+
+std::string shortName(const char* mangled) {
+    if (!mangled) return "?";
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && d ? d.get() : mangled;
+    // Drop the parameter list and any namespace or class prefix.
+    int depth = 0;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        char c = name[k];
+        if (c == '<') ++depth;
+        if (c == '>') --depth;
+        if (c == '(' && depth == 0) {
+            name.resize(k);
+            break;
+        }
+    }
+    std::size_t colon = name.rfind("::");
+    if (colon != std::string::npos && name.find('<') == std::string::npos) name = name.substr(colon + 2);
+    return name;
+}
+
+int collect(void* data, uintptr_t, const char* filename, int lineno, const char* function) {
+    auto* frames = static_cast<std::vector<Frame>*>(data);
+    if (!filename) return 0;
+    std::string file = filename;
+    const std::string root = KX_SOURCE_ROOT;
+    if (root.empty() || file.compare(0, root.size(), root) != 0) return 0;
+    std::string rel = file.substr(root.size());
+    if (runtimeFile(rel)) return 0;
+    frames->push_back({rel, lineno, shortName(function)});
+    return 0;
+}
+
+void ignoreError(void*, const char*, int) {}
+
+std::vector<Frame> activeRoutines() {
+    std::vector<Frame> frames;
+    static backtrace_state* state = backtrace_create_state(nullptr, 0, ignoreError, nullptr);
+    if (state) backtrace_full(state, 0, collect, ignoreError, &frames);
+    return frames;
+}
+
+}  // namespace
+
+std::string errorTag(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::EndOfInput: return "IO-01";
+        case ErrorCode::BadValue: return "IO-02";
+        case ErrorCode::IntegerRange: return "IO-03";
+        case ErrorCode::FileFailure: return "IO-04";
+        case ErrorCode::Bounds: return "AB-01";
+        case ErrorCode::SquareRoot: return "MA-01";
+        case ErrorCode::Logarithm: return "MA-02";
+        case ErrorCode::Power: return "MA-03";
+        case ErrorCode::IntegerDivide: return "MA-04";
+        case ErrorCode::LayoutSyntax: return "LF-01";
+        case ErrorCode::LayoutValue: return "LF-02";
+    }
+    return "XX-00";
+}
+
+void errorStop(ErrorCode code, std::string_view message) {
+    static bool stopping = false;
+    if (stopping) std::_Exit(3);  // a fault while reporting a fault
+    stopping = true;
+    std::string report;
+    Sink& con = consoleOut();
+    if (!con.atLineStart()) report += "\r\n";
+    report += "*ERR* " + errorTag(code) + " " + std::string(message) + "\r\n";
+    for (const Frame& f : activeRoutines()) {
+        report += "      at line " + std::to_string(f.line) + " of " + f.file + " (" + f.routine + ")\r\n";
+    }
+    con.write(report);
+    finishRun();
+    std::exit(2);
+}
+
+int idiv(int a, int b) {
+    if (b == 0) errorStop(ErrorCode::IntegerDivide, "Integer division by zero");
+    return a / b;
+}
+
+int imod(int a, int b) {
+    if (b == 0) errorStop(ErrorCode::IntegerDivide, "Integer division by zero");
+    return a % b;
+}
+
+}  // namespace kx

@@ -1,0 +1,386 @@
+#include "io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "errorstop.h"
+
+namespace kx {
+
+// ---------------------------------------------------------------------------
+// Sinks and sources.
+
+void Sink::write(std::string_view bytes) {
+    if (!f_ || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
+        errorStop(ErrorCode::FileFailure, "A file could not be written");
+    atLineStart_ = bytes.back() == '\n';
+}
+
+void Sink::flush() {
+    if (f_) std::fflush(f_);
+}
+
+bool LineSource::next(std::string& line) {
+    if (beforeRead_) beforeRead_();
+    line.clear();
+    if (!f_) return false;
+    int c;
+    bool any = false;
+    while ((c = std::getc(f_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && std::ferror(f_)) errorStop(ErrorCode::FileFailure, "A file could not be read");
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+namespace {
+
+void flushConsole() { consoleOut().flush(); }
+
+}  // namespace
+
+Sink& consoleOut() {
+    static Sink s = [] {
+        // Whole lines go out at once on a terminal; a pipe gets large blocks
+        // and every prompt is flushed before the program waits for input.
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof buffer);
+        return Sink(stdout);
+    }();
+    return s;
+}
+
+LineSource& consoleIn() {
+    static LineSource s = [] {
+        LineSource src(stdin);
+        src.setBeforeRead(flushConsole);
+        return src;
+    }();
+    return s;
+}
+
+Sink& runLog() {
+    static Sink s;
+    return s;
+}
+
+std::string& detail::scratch() {
+    static std::string buf;
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Free-form reading.
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits only, optionally signed: the form of an INTEGER value.
+bool integerForm(std::string_view t) {
+    std::size_t p = 0;
+    if (p < t.size() && (t[p] == '+' || t[p] == '-')) ++p;
+    if (p == t.size()) return false;
+    for (; p < t.size(); ++p)
+        if (!isDigit(t[p])) return false;
+    return true;
+}
+
+// The form of a REAL value, rewritten in the form strtof reads; empty when
+// the text is not a number.
+std::string realForm(std::string_view t) {
+    std::string s;
+    std::size_t p = 0;
+    if (p < t.size() && (t[p] == '+' || t[p] == '-')) s += t[p++];
+    std::size_t digits = 0;
+    while (p < t.size() && isDigit(t[p])) s += t[p++], ++digits;
+    if (p < t.size() && t[p] == '.') {
+        s += t[p++];
+        while (p < t.size() && isDigit(t[p])) s += t[p++], ++digits;
+    }
+    if (digits == 0) return {};
+    if (p == t.size()) return s;
+    char c = t[p];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+        ++p;
+    } else if (c != '+' && c != '-') {
+        return {};
+    }
+    s += 'e';
+    if (p < t.size() && (t[p] == '+' || t[p] == '-')) s += t[p++];
+    std::size_t expDigits = 0;
+    while (p < t.size() && isDigit(t[p])) s += t[p++], ++expDigits;
+    if (expDigits == 0 || p != t.size()) return {};
+    return s;
+}
+
+[[noreturn]] void badValue(std::string_view token, const char* wanted) {
+    errorStop(ErrorCode::BadValue,
+              "Value not of the required form (" + std::string(wanted) + "): '" + std::string(token) + "'");
+}
+
+void assign(const ReadTarget& t, std::string_view token) {
+    if (t.kind == ReadTarget::Kind::Real) {
+        std::string s = realForm(token);
+        if (s.empty()) badValue(token, "a number");
+        *static_cast<Real*>(t.p) = Real(std::strtof(s.c_str(), nullptr));
+        return;
+    }
+    if (!integerForm(token)) badValue(token, "an integer");
+    errno = 0;
+    long long v = std::strtoll(std::string(token).c_str(), nullptr, 10);
+    if (t.kind == ReadTarget::Kind::Int32) {
+        if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+            errorStop(ErrorCode::IntegerRange, "Integer outside its range: " + std::string(token));
+        *static_cast<std::int32_t*>(t.p) = static_cast<std::int32_t>(v);
+    } else {
+        if (errno == ERANGE || v < INT16_MIN || v > INT16_MAX)
+            errorStop(ErrorCode::IntegerRange, "Integer outside its range: " + std::string(token));
+        *static_cast<std::int16_t*>(t.p) = static_cast<std::int16_t>(v);
+    }
+}
+
+// One read statement walking over the lines of a source.
+class ListReader {
+public:
+    explicit ListReader(LineSource& src) : src_(src) {}
+
+    enum class Kind { Value, Null, Slash };
+    struct Item {
+        Kind kind;
+        std::string_view text;
+    };
+
+    Item next() {
+        while (true) {
+            while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
+            if (!haveLine_ || pos_ >= line_.size()) {
+                if (!src_.next(line_))
+                    errorStop(ErrorCode::EndOfInput, "End of input while a value is still needed");
+                haveLine_ = true;
+                pos_ = 0;
+                continue;
+            }
+            char c = line_[pos_];
+            if (c == ',') {
+                ++pos_;
+                if (separated_) return {Kind::Null, {}};
+                separated_ = true;
+                continue;
+            }
+            if (c == '/') return {Kind::Slash, {}};
+            std::size_t start = pos_;
+            while (pos_ < line_.size() && !isBlank(line_[pos_]) && line_[pos_] != ',' && line_[pos_] != '/')
+                ++pos_;
+            separated_ = false;
+            return {Kind::Value, std::string_view(line_).substr(start, pos_ - start)};
+        }
+    }
+
+private:
+    LineSource& src_;
+    std::string line_;
+    std::size_t pos_ = 0;
+    bool haveLine_ = false;
+    bool separated_ = true;  // a comma now stands for an empty value
+};
+
+}  // namespace
+
+void readFree(LineSource& src, const ReadTarget* targets, std::size_t n) {
+    ListReader reader(src);
+    std::size_t k = 0;
+    while (k < n) {
+        ListReader::Item item = reader.next();
+        if (item.kind == ListReader::Kind::Slash) return;
+        if (item.kind == ListReader::Kind::Null) {
+            ++k;
+            continue;
+        }
+        std::string_view t = item.text;
+        std::size_t star = t.find('*');
+        if (star == std::string_view::npos) {
+            assign(targets[k++], t);
+            continue;
+        }
+        std::string_view count = t.substr(0, star);
+        std::string_view value = t.substr(star + 1);
+        if (count.empty() || count.size() > 9 || !integerForm(count) || count[0] == '+' || count[0] == '-')
+            badValue(t, "a repeat count");
+        long r = std::strtol(std::string(count).c_str(), nullptr, 10);
+        if (r < 1) badValue(t, "a repeat count");
+        for (long j = 0; j < r && k < n; ++j) {
+            if (value.empty()) {
+                ++k;
+            } else {
+                assign(targets[k++], value);
+            }
+        }
+    }
+}
+
+std::int32_t readInt() {
+    std::int32_t v = 0;
+    readFree(consoleIn(), v);
+    return v;
+}
+
+Real readReal() {
+    Real v = 0.0f;
+    readFree(consoleIn(), v);
+    return v;
+}
+
+std::string readLine(LineSource& src, std::size_t n) {
+    std::string line;
+    if (!src.next(line)) errorStop(ErrorCode::EndOfInput, "End of input while an answer is still needed");
+    line.resize(n, ' ');
+    return line;
+}
+
+std::string readAnswer(std::size_t n) { return readLine(consoleIn(), n); }
+
+char readAnswer1() { return readAnswer(1)[0]; }
+
+// ---------------------------------------------------------------------------
+// Free-form writing.
+
+std::string freeReal(float v) {
+    std::string text;
+    float mag = std::fabs(v);
+    if (std::isnan(v) || std::isinf(v)) {
+        field::F(text, 16, 7, v);
+        return text;
+    }
+    if (mag == 0.0f || (mag >= 0x1p-11f && mag < 1000000.0f)) {
+        std::string f;
+        field::F(f, 25, 7, v);
+        std::size_t first = f.find_first_not_of(' ');
+        field::A(text, 16, std::string_view(f).substr(first));
+        return text;
+    }
+    // One digit, a point, seven digits, E, the exponent's sign and three digits.
+    std::string e;
+    field::E(e, 20, 8, v);  // [-]0.dddddddd E+xx
+    std::size_t point = e.find('.');
+    std::size_t ePos = e.find('E');
+    std::string mant = e.substr(point + 1, ePos - point - 1);
+    int exp = std::atoi(e.c_str() + ePos + 1) - 1;
+    std::string s;
+    if (std::signbit(v)) s += '-';
+    s += mant[0];
+    s += '.';
+    s += mant.substr(1);
+    s += 'E';
+    s += exp < 0 ? '-' : '+';
+    int a = exp < 0 ? -exp : exp;
+    s += static_cast<char>('0' + a / 100);
+    s += static_cast<char>('0' + a / 10 % 10);
+    s += static_cast<char>('0' + a % 10);
+    field::A(text, 16, s);
+    return text;
+}
+
+void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n) {
+    std::string line;
+    std::string piece;
+    std::string all;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Value& v = items[k].v;
+        piece.clear();
+        if (v.kind == Value::Kind::Text) {
+            piece.assign(v.s);
+        } else if (v.kind == Value::Kind::Int) {
+            field::I(piece, 12, v.i);
+        } else {
+            piece = freeReal(v.r);
+        }
+        if (!line.empty() && line.size() + piece.size() > 1024) {
+            all += line;
+            all += "\r\n";
+            line.clear();
+        }
+        line += piece;
+    }
+    all += line;
+    all += "\r\n";
+    sink.write(all);
+}
+
+// ---------------------------------------------------------------------------
+// Pauses and stops.
+
+void pause(std::string_view text) {
+    consoleOut().write(text);
+    std::string ignored;
+    consoleIn().next(ignored);
+}
+
+void finishRun() {
+    consoleOut().flush();
+    runLog().flush();
+    std::fflush(nullptr);
+}
+
+void stop() {
+    finishRun();
+    std::exit(0);
+}
+
+void stopText(std::string_view text) {
+    consoleOut().write(text);
+    consoleOut().write("\r\n");
+    stop();
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+std::FILE* openExisting(const std::string& name) {
+    if (name.empty()) return nullptr;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+std::FILE* openReplace(const std::string& name) {
+    if (name.empty()) return nullptr;
+    return std::fopen(name.c_str(), "wb");
+}
+
+ScratchFile::ScratchFile() : f_(std::tmpfile()), sink_(f_), src_(f_) {
+    if (!f_) errorStop(ErrorCode::FileFailure, "The scratch file could not be created");
+}
+
+ScratchFile::~ScratchFile() { close(); }
+
+LineSource& ScratchFile::rewind() {
+    std::fflush(f_);
+    std::rewind(f_);
+    return src_;
+}
+
+void ScratchFile::close() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    sink_ = Sink();
+    src_ = LineSource(nullptr);
+}
+
+}  // namespace kx

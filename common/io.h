@@ -1,0 +1,214 @@
+// Console and file input and output: the destinations of layouts, the run
+// log handle, free-form reading and writing, answer lines, pauses and stops.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "layout.h"
+#include "real.h"
+
+namespace kx {
+
+// An output destination: a console, the run log or a file.  Lines arrive
+// already rendered, CR LF included.
+class Sink {
+public:
+    Sink() = default;
+    explicit Sink(std::FILE* f) : f_(f) {}
+    void write(std::string_view bytes);
+    void flush();
+    bool isOpen() const { return f_ != nullptr; }
+    bool atLineStart() const { return atLineStart_; }
+    std::FILE* file() const { return f_; }
+    void attach(std::FILE* f) { f_ = f; }
+
+private:
+    std::FILE* f_ = nullptr;
+    bool atLineStart_ = true;
+};
+
+// Lines of a text file or of the console, without their line ends (CR LF or
+// LF alone).  Lines of any length are read whole.
+class LineSource {
+public:
+    explicit LineSource(std::FILE* f) : f_(f) {}
+    // False at the end of the input.
+    bool next(std::string& line);
+    // Called before every read from this source (the console flushes its
+    // pending output so that a prompt is seen before the wait).
+    void setBeforeRead(void (*hook)()) { beforeRead_ = hook; }
+
+private:
+    std::FILE* f_;
+    void (*beforeRead_)() = nullptr;
+};
+
+// The standard channels.
+Sink& consoleOut();
+LineSource& consoleIn();
+// The run log; not open until the log routine has opened it.
+Sink& runLog();
+
+// ---------------------------------------------------------------------------
+// Free-form reading: one read statement fills the targets in order, starting
+// on a new line and discarding the rest of the last line used.  Blanks, tabs
+// and commas separate values; r*v repeats a value; r* and two commas in a row
+// leave targets unchanged; a slash ends the read.  A value of the wrong form
+// or the end of the input ends the run with the error stop.
+
+struct ReadTarget {
+    enum class Kind { Int32, Int16, Real } kind;
+    void* p;
+    ReadTarget(std::int32_t& v) : kind(Kind::Int32), p(&v) {}  // NOLINT
+    ReadTarget(std::int16_t& v) : kind(Kind::Int16), p(&v) {}  // NOLINT
+    ReadTarget(Real& v) : kind(Kind::Real), p(&v) {}           // NOLINT
+};
+
+void readFree(LineSource& src, const ReadTarget* targets, std::size_t n);
+
+template <class... T>
+void readFree(LineSource& src, T&... targets) {
+    ReadTarget list[] = {ReadTarget(targets)...};
+    readFree(src, list, sizeof...(T));
+}
+
+// Console shorthands.
+std::int32_t readInt();
+Real readReal();
+
+// Answer line: the first n characters of the next console line, blank-padded.
+std::string readAnswer(std::size_t n);
+// One-character answer: the first character of the next line (a blank for an
+// empty line).
+char readAnswer1();
+// The first `n` characters of the next line of any source, blank-padded.
+std::string readLine(LineSource& src, std::size_t n);
+
+// ---------------------------------------------------------------------------
+// Free-form writing: texts as they are, INTEGERs in 12 columns, REALs in 16;
+// the write ends its line.
+
+struct FreeItem {
+    Value v;
+    FreeItem(std::int32_t x) : v(x) {}          // NOLINT
+    FreeItem(Real x) : v(x) {}                  // NOLINT
+    FreeItem(std::string_view x) : v(x) {}      // NOLINT
+    FreeItem(const char* x) : v(x) {}           // NOLINT
+    FreeItem(const std::string& x) : v(x) {}    // NOLINT
+};
+
+void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n);
+// The 16-column text of a REAL in a free-form write.
+std::string freeReal(float v);
+
+template <class... T>
+void freeWrite(Sink& sink, const T&... items) {
+    FreeItem list[] = {FreeItem(items)...};
+    freeWriteItems(sink, list, sizeof...(T));
+}
+template <class... T>
+void freeWriteConsole(const T&... items) {
+    freeWrite(consoleOut(), items...);
+}
+
+// ---------------------------------------------------------------------------
+// Writing through layouts.
+
+namespace detail {
+template <class T>
+constexpr bool isValues = std::is_same_v<std::decay_t<T>, Values>;
+
+inline void gather(Values& v, const Values& more) {
+    for (std::size_t k = 0; k < more.size(); ++k) v << more.data()[k];
+}
+inline void gather(Values& v, const Value& one) { v << one; }
+
+template <class... A>
+void render(LayoutRef l, std::string& buf, const A&... a) {
+    if constexpr ((isValues<A> || ...)) {
+        Values v;
+        (gather(v, a), ...);
+        l->render(v.data(), v.size(), buf);
+    } else {
+        const Value list[sizeof...(A) + 1] = {Value(a)...};
+        l->render(list, sizeof...(A), buf);
+    }
+}
+std::string& scratch();
+}  // namespace detail
+
+// Writes through a layout: `out.both("(/,A,F10.4)", " Data sum =", DSUM)`.
+struct Output {
+    template <class... A>
+    void con(LayoutRef l, const A&... a) const {
+        to(consoleOut(), l, a...);
+    }
+    template <class... A>
+    void log(LayoutRef l, const A&... a) const {
+        to(runLog(), l, a...);
+    }
+    // The console first, then the run log: same layout, same values.
+    template <class... A>
+    void both(LayoutRef l, const A&... a) const {
+        std::string& buf = detail::scratch();
+        buf.clear();
+        detail::render(l, buf, a...);
+        consoleOut().write(buf);
+        runLog().write(buf);
+    }
+    template <class... A>
+    void to(Sink& sink, LayoutRef l, const A&... a) const {
+        std::string& buf = detail::scratch();
+        buf.clear();
+        detail::render(l, buf, a...);
+        sink.write(buf);
+    }
+};
+inline constexpr Output out{};
+
+// ---------------------------------------------------------------------------
+// Pauses and stops.
+
+// Writes the text without a line end and waits for ENTER; at the end of the
+// console input it returns as if ENTER had been pressed.
+void pause(std::string_view text);
+// Ends the run quietly (files completed and closed).
+[[noreturn]] void stop();
+// Writes the text and a line end to the console, then ends the run.
+[[noreturn]] void stopText(std::string_view text);
+// Completes and closes every open file; called by every end of a run.
+void finishRun();
+
+// ---------------------------------------------------------------------------
+// Files.
+
+// Opens an existing file for reading; nullptr when it does not exist or is
+// not a readable file.  Nothing is created.
+std::FILE* openExisting(const std::string& name);
+// Creates a file, or replaces the content of an existing one, for writing.
+std::FILE* openReplace(const std::string& name);
+
+// A nameless file written and read back in order; gone when closed or when
+// the run ends.
+class ScratchFile {
+public:
+    ScratchFile();
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    Sink& sink() { return sink_; }
+    // Back to the beginning for reading.
+    LineSource& rewind();
+    void close();
+
+private:
+    std::FILE* f_;
+    Sink sink_;
+    LineSource src_;
+};
+
+}  // namespace kx

@@ -1,0 +1,142 @@
+// Free-form reading and writing, answer lines.
+#include <gtest/gtest.h>
+
+#include "expect_stop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "io.h"
+
+namespace kx {
+namespace {
+
+// A line source over fixed text.
+class TextSource {
+public:
+    explicit TextSource(const std::string& text) : text_(text) {
+        f_ = fmemopen(text_.data(), text_.size(), "r");
+        src_ = std::make_unique<LineSource>(f_);
+    }
+    ~TextSource() { std::fclose(f_); }
+    LineSource& src() { return *src_; }
+
+private:
+    std::string text_;
+    std::FILE* f_;
+    std::unique_ptr<LineSource> src_;
+};
+
+TEST(FreeRead, IntegersSeparatedRepeatedAndOverLines) {
+    struct Case {
+        const char* text;
+        int a, b;
+    } cases[] = {
+        {"12, 7\n", 12, 7},   {"12\n7\n", 12, 7},        {"2*12\n", 12, 12},     {"\n   \n12 7\n", 12, 7},
+        {"12\t7\n", 12, 7},   {" 12 ,  7 rest\n", 12, 7}, {"+12 -7\n", 12, -7},  {"12,,\n", 12, -1},
+        {",7\n", -1, 7},      {"2*\n", -1, -1},           {"/\n", -1, -1},        {"12/ 7\n", 12, -1},
+        {"12,\n7\n", 12, 7},  {"1*5 1*6\n", 5, 6},
+    };
+    for (const Case& c : cases) {
+        TextSource t(c.text);
+        std::int32_t a = -1, b = -1;
+        readFree(t.src(), a, b);
+        EXPECT_EQ(a, c.a) << c.text;
+        EXPECT_EQ(b, c.b) << c.text;
+    }
+}
+
+TEST(FreeRead, RealForms) {
+    struct Case {
+        const char* text;
+        float want;
+    } cases[] = {
+        {"7", 7.0f},          {"1.5E3", 1500.0f}, {"1.5d3", 1500.0f}, {"1.5E+3", 1500.0f}, {"1.5+3", 1500.0f},
+        {"1.5-3", 0.0015f},   {".5", 0.5f},       {"5.", 5.0f},       {"-2.25", -2.25f},   {"1q2", 100.0f},
+        {"3*0.1", 0.1f},      {"0.1", 0.1f},      {"1e-50", 0.0f},
+    };
+    for (const Case& c : cases) {
+        TextSource t(std::string(c.text) + "\n");
+        Real r = -9.0f;
+        readFree(t.src(), r);
+        EXPECT_EQ(r.f(), c.want) << c.text;
+    }
+}
+
+TEST(FreeRead, EachReadStartsOnANewLine) {
+    TextSource t("1 2 3\n4 5\n");
+    std::int32_t a = 0, b = 0;
+    readFree(t.src(), a);
+    readFree(t.src(), b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 4);
+}
+
+TEST(FreeRead, LongLinesAreReadWhole) {
+    std::string line;
+    for (int k = 1; k <= 600; ++k) line += std::to_string(k) + " ";
+    TextSource t(line + "\n");
+    std::vector<std::int32_t> v(600);
+    std::vector<ReadTarget> targets;
+    for (int k = 0; k < 600; ++k) targets.emplace_back(v[k]);
+    readFree(t.src(), targets.data(), targets.size());
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[599], 600);
+}
+
+TEST(FreeReadDeathTest, WrongFormAndEndOfInputStop) {
+    auto readOneInt = [](const char* text) {
+        TextSource t(text);
+        std::int32_t a = 0;
+        readFree(t.src(), a);
+    };
+    auto readOneReal = [](const char* text) {
+        TextSource t(text);
+        Real a = 0.0f;
+        readFree(t.src(), a);
+    };
+    EXPECT_ERROR_STOP(readOneInt("7.0\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneInt("7.5\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneInt("1E2\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneInt("3000000000\n"), "IO-03");
+    EXPECT_ERROR_STOP(readOneInt("Y\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneInt(""), "IO-01");
+    EXPECT_ERROR_STOP(readOneInt("\n\n"), "IO-01");
+    EXPECT_ERROR_STOP(readOneReal("abc\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneReal("1.5E\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneReal(".\n"), "IO-02");
+    EXPECT_ERROR_STOP(readOneReal("0*5\n"), "IO-02");
+}
+
+TEST(AnswerLines, FirstCharactersPadded) {
+    TextSource t("hello world\n\nabc\r\n");
+    EXPECT_EQ(readLine(t.src(), 5), "hello");
+    EXPECT_EQ(readLine(t.src(), 3), "   ");
+    EXPECT_EQ(readLine(t.src(), 5), "abc  ");
+}
+
+TEST(FreeWrite, ColumnsOfEachKind) {
+    struct Case {
+        float v;
+        const char* want;
+    } reals[] = {
+        {0.5f, "       0.5000000"},       {2.0e7f, "  2.0000000E+007"}, {12345678.0f, "  1.2345678E+007"},
+        {0.0f, "       0.0000000"},       {-1.25f, "      -1.2500000"}, {999999.0f, "  999999.0000000"},
+        {1000000.0f, "  1.0000000E+006"}, {0x1p-11f, "       0.0004883"}, {0x1p-12f, "  2.4414063E-004"},
+        {-3.0e-20f, " -2.9999999E-020"},
+    };
+    for (const Case& c : reals) EXPECT_EQ(freeReal(c.v), c.want) << c.v;
+
+    char buf[256] = {};
+    std::FILE* f = fmemopen(buf, sizeof buf, "w");
+    Sink s(f);
+    freeWrite(s, "Number", std::int32_t{-3}, Real(0.5f));
+    std::fclose(f);
+    EXPECT_STREQ(buf, "Number          -3       0.5000000\r\n");
+}
+
+}  // namespace
+}  // namespace kx
