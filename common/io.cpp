@@ -199,6 +199,10 @@ private:
 }  // namespace
 
 void readFree(LineSource& src, const ReadTarget* targets, std::size_t n) {
+    readFreeEach(src, n, [targets](std::size_t k) { return targets[k]; });
+}
+
+void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context) {
     ListReader reader(src);
     std::size_t k = 0;
     while (k < n) {
@@ -211,7 +215,7 @@ void readFree(LineSource& src, const ReadTarget* targets, std::size_t n) {
         std::string_view t = item.text;
         std::size_t star = t.find('*');
         if (star == std::string_view::npos) {
-            assign(targets[k++], t);
+            assign(target(context, k++), t);
             continue;
         }
         std::string_view count = t.substr(0, star);
@@ -224,7 +228,7 @@ void readFree(LineSource& src, const ReadTarget* targets, std::size_t n) {
             if (value.empty()) {
                 ++k;
             } else {
-                assign(targets[k++], value);
+                assign(target(context, k++), value);
             }
         }
     }

@@ -70,6 +70,18 @@ struct ReadTarget {
 
 void readFree(LineSource& src, const ReadTarget* targets, std::size_t n);
 
+// One read statement of n values whose targets are named one at a time, as
+// each value arrives (a subscript out of bounds stops the read there).
+using TargetFn = ReadTarget (*)(void* context, std::size_t k);
+void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context);
+
+template <class F>
+void readFreeEach(LineSource& src, std::size_t n, F&& target) {
+    readFreeEach(
+        src, n, [](void* c, std::size_t k) { return (*static_cast<std::remove_reference_t<F>*>(c))(k); },
+        static_cast<void*>(&target));
+}
+
 template <class... T>
 void readFree(LineSource& src, T&... targets) {
     ReadTarget list[] = {ReadTarget(targets)...};

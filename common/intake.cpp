@@ -1,0 +1,138 @@
+#include "intake.h"
+
+#include <ctime>
+
+#include "datafile.h"
+
+namespace kx {
+
+namespace {
+
+void failCount(const CountCheck& c) {
+    using R = CountCheck::Reaction;
+    switch (c.reaction) {
+        case R::PauseWithMessage:
+            pause(c.message);
+            break;
+        case R::FreeFormPause:
+            freeWriteConsole(c.message);
+            pause(c.pause);
+            break;
+        case R::LayoutStop:
+            out.con(c.layout, c.message);
+            break;
+        case R::LayoutPause:
+            out.con(c.layout, c.message);
+            pause(c.pause);
+            break;
+        case R::StopWithText:
+            stopText(c.message);
+    }
+    stop();
+}
+
+std::string trimRight(const std::string& s) {
+    std::size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// S6 to S9: the file name until a file opens.
+void openDataFile(const IntakeConfig& cfg, Intake& in) {
+    while (true) {
+        out.con("(/,A,$)", cfg.namePrompt);
+        in.FNAME = readAnswer(50);
+        out.con("(/,A,$)", " Are you sure (y/n)? ");
+        char ans = readAnswer1();
+        if (cfg.confirm == ConfirmRule::OnlyYesOpens ? !isLetter(ans, 'Y') : isLetter(ans, 'N')) continue;
+        in.file = openExisting(trimRight(in.FNAME));
+        if (in.file) {
+            in.src = std::make_unique<LineSource>(in.file);
+            return;
+        }
+        out.con(cfg.failLayout, cfg.failMessage);
+        while (true) {
+            out.con("(/,A,$)", cfg.retryPrompt);
+            ans = readAnswer1();
+            if (isLetter(ans, 'N')) stop();
+            if (cfg.retry == RetryRule::NoStops || isLetter(ans, 'Y')) break;
+        }
+    }
+}
+
+}  // namespace
+
+Intake runIntake(const IntakeConfig& cfg) {
+    int IFLAG = 0;
+    LOGFIL(IFLAG, cfg.logFailure);
+
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    out.both(cfg.banner, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min);
+    if (cfg.bannerPause) pause(cfg.bannerPause);
+
+    out.con(cfg.explanation);
+    if (isLetter(readAnswer1(), 'N')) stop();
+    if (cfg.afterExplanation) cfg.afterExplanation();
+
+    Intake in;
+    openDataFile(cfg, in);
+
+    in.TITLE = readTitle(*in.src);
+    readCounts(*in.src, in.NCASE, in.NVAR);
+    for (const CountCheck& c : cfg.checks) {
+        int v = c.count == CountCheck::Count::Cases ? in.NCASE : in.NVAR;
+        if (v < c.lo || v > c.hi) failCount(c);
+    }
+    if (cfg.afterChecks) cfg.afterChecks(in);
+    cfg.readValues(in);
+    if (cfg.closeAfterRead) {
+        in.src.reset();
+        std::fclose(in.file);
+        in.file = nullptr;
+    }
+
+    in.ICASE = 1;
+    Values v;
+    while (true) {
+        v.clear();
+        v << in.TITLE << in.NCASE << in.NVAR << in.ICASE;
+        cfg.caseValues(v, in);
+        out.both(cfg.caseDisplay, v);
+        if (cfg.closingRuleToLog) {
+            out.both(cfg.closingRule);
+        } else {
+            out.con(cfg.closingRule);
+        }
+        while (true) {
+            Values texts;
+            for (const char* s : cfg.menuTexts) texts << s;
+            out.con(cfg.menuLayout, texts);
+            char ans = readAnswer1();
+            if (isLetter(ans, 'Q')) stop();
+            if (isLetter(ans, cfg.analysisLetter)) return in;
+            if (isLetter(ans, 'L')) break;
+        }
+        while (true) {
+            out.con("(/,A,$)", " Which case? ");
+            int icase = readInt();
+            if (icase >= 1 && icase <= in.NCASE) {
+                in.ICASE = icase;
+                break;
+            }
+        }
+    }
+}
+
+std::function<void(Intake&)> intoVector(Vec<Real>& DATA) {
+    return [&DATA](Intake& in) { readVector(*in.src, DATA, in.NCASE, in.NVAR); };
+}
+
+std::function<void(Values&, const Intake&)> caseFromVector(Vec<Real>& DATA, Vec<Real>& X) {
+    return [&DATA, &X](Values& v, const Intake& in) {
+        for (int J = 1; J <= in.NVAR; ++J) X(J) = DATA((in.ICASE - 1) * in.NVAR + J);
+        for (int J = 1; J <= in.NVAR; ++J) v << J << X(J);
+    };
+}
+
+}  // namespace kx

@@ -1,0 +1,56 @@
+// The randomization settings every test asks for (number of randomizations,
+// SKIP factor, seed), the listing rule and the counting rule.  Each program
+// asks them in its own order with its own texts; the rules that turn the
+// answers into NRAND, ISKIP and ISEED live here once.
+#pragma once
+
+#include "io.h"
+#include "layout.h"
+#include "random.h"
+#include "real.h"
+
+namespace kx {
+
+// A question written to the console: a layout, with one text when the
+// layout takes one (e.g. "(/,A,$)" and " How many randomizations? ").
+struct Prompt {
+    LayoutRef layout;
+    const char* text = nullptr;
+    void ask() const;
+};
+
+// What happens to a number of randomizations below 1.
+enum class NrandCheck {
+    AskAgain,  // the question again, without a message
+    SetToOne,  // taken as 1, without a message
+    None,      // kept as typed
+};
+
+// How the real answer to the seed question becomes ISEED in 1..30000.
+enum class SeedRule {
+    ClampRound,     // outside 1.0..30000.0 becomes 30000.0, then INT(SEED + 0.5)
+    ClampTruncate,  // outside 1.0..30000.0 becomes 30000.0, then INT(SEED)
+    TruncateForce,  // INT(SEED), then outside 1..30000 becomes 30000
+};
+
+int askNRAND(const Prompt& p, NrandCheck check);
+// SKIP: the integer part of the smaller of the answer and 1000, at least 1.
+int askSKIP(const Prompt& p);
+int skipFrom(Real answer);
+// Asks the seed, converts it and sets all three words of RAND to it.
+int askSeed(const Prompt& p, SeedRule rule);
+int seedFrom(Real answer, SeedRule rule);
+
+// Run-log echo of the three settings used by several programs.
+inline constexpr const char* kSettingsEcho =
+    "(/,' Number of Randomizations =',I6,', SKIP factor =',I5,/,' Random Number Seed =',I6)";
+
+// A randomized result is listed when its number is a multiple of ISKIP.
+inline bool listed(int IRAND, int ISKIP) { return IRAND % ISKIP == 0; }
+
+// A count as a percentage of the divisor: (count x 100.0) / REAL(divisor),
+// the product first.
+inline Real percent(Real count, int divisor) { return (count * Real(100.0f)) / real(divisor); }
+inline Real percent(int count, int divisor) { return percent(real(count), divisor); }
+
+}  // namespace kx

@@ -1,0 +1,162 @@
+#include "transcript.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace kx::testing {
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string visible(const std::string& line) {
+    std::string v;
+    for (char c : line) {
+        if (c == '\r') v += "\\r";
+        else v += c;
+    }
+    return v;
+}
+
+// The first place where two texts differ, with the lines around it.
+std::string difference(const std::string& what, const std::string& want, const std::string& got) {
+    std::vector<std::string> a, b;
+    auto split = [](const std::string& s, std::vector<std::string>& v) {
+        std::size_t start = 0;
+        while (start < s.size()) {
+            std::size_t nl = s.find('\n', start);
+            if (nl == std::string::npos) nl = s.size() - 1;
+            v.push_back(s.substr(start, nl - start + 1));
+            start = nl + 1;
+        }
+    };
+    split(want, a);
+    split(got, b);
+    std::size_t k = 0;
+    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+    std::ostringstream r;
+    r << what << " differs at line " << k + 1 << "\n";
+    std::size_t from = k >= 3 ? k - 3 : 0;
+    for (std::size_t i = from; i < k; ++i) r << "    " << visible(a[i]) << "\n";
+    for (std::size_t i = k; i < a.size() && i < k + 3; ++i) r << "  - " << visible(a[i]) << "\n";
+    for (std::size_t i = k; i < b.size() && i < k + 3; ++i) r << "  + " << visible(b[i]) << "\n";
+    if (k >= a.size()) r << "  (expected text ends here)\n";
+    if (k >= b.size()) r << "  (actual text ends here)\n";
+    return r.str();
+}
+
+fs::path freshFolder() {
+    std::string templ = (fs::temp_directory_path() / "kxcase.XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a temporary folder");
+    return fs::path(buf.data());
+}
+
+// Runs the binary in `dir` with stdin from `answers`, stdout to `console`;
+// returns the exit status, or -1 when it had to be killed.
+int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int in = open(answers.c_str(), O_RDONLY);
+        int outFd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || outFd < 0) _exit(126);
+        dup2(in, 0);
+        dup2(outFd, 1);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (true) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+std::string maskDate(const std::string& text) {
+    static const std::regex date(" Date: [ 0-9][0-9]/[ 0-9][0-9]/[0-9]{4}  Time: [ 0-9][0-9]:[ 0-9][0-9]");
+    return std::regex_replace(text, date, " Date: DD/MM/YYYY  Time: HH:MM");
+}
+
+Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path& keep) {
+    Outcome o;
+    fs::path dir = freshFolder();
+    fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
+    if (fs::exists(caseDir / "files"))
+        fs::copy(caseDir / "files", dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console);
+
+    int wantStatus = 0;
+    if (fs::exists(caseDir / "exit")) wantStatus = std::stoi(slurp(caseDir / "exit"));
+    if (status != wantStatus) {
+        o.ok = false;
+        o.report += "exit status " + std::to_string(status) + ", expected " + std::to_string(wantStatus) + "\n";
+    }
+    auto compare = [&](const std::string& what, const std::string& want, const std::string& got) {
+        std::string w = maskDate(want), g = maskDate(got);
+        if (w != g) {
+            o.ok = false;
+            o.report += difference(what, w, g);
+        }
+    };
+    std::string gotConsole = slurp(console);
+    compare("console", slurp(caseDir / "console"), gotConsole);
+    bool logExpected = fs::exists(caseDir / "KX.LOG");
+    bool logThere = fs::exists(dir / "KX.LOG");
+    if (logExpected && logThere) {
+        compare("KX.LOG", slurp(caseDir / "KX.LOG"), slurp(dir / "KX.LOG"));
+    } else if (logExpected != logThere) {
+        o.ok = false;
+        o.report += logExpected ? "no KX.LOG was written\n" : "a KX.LOG was written where none is expected\n";
+    }
+    if (fs::exists(caseDir / "expect")) {
+        for (const auto& e : fs::directory_iterator(caseDir / "expect")) {
+            fs::path got = dir / e.path().filename();
+            if (!fs::exists(got)) {
+                o.ok = false;
+                o.report += e.path().filename().string() + " was not written\n";
+                continue;
+            }
+            compare(e.path().filename().string(), slurp(e.path()), slurp(got));
+        }
+    }
+    if (!keep.empty()) {
+        fs::create_directories(keep);
+        fs::copy_file(console, keep / "console", fs::copy_options::overwrite_existing);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::copy(e.path(), keep / e.path().filename(),
+                     fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    }
+    fs::remove_all(dir);
+    fs::remove(console);
+    return o;
+}
+
+}  // namespace kx::testing

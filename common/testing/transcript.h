@@ -1,0 +1,33 @@
+// Transcript tests: a program binary is run in a fresh temporary folder with
+// the answers of a case on standard input; its console output, its run log
+// and any files it writes are compared byte for byte with the expected ones.
+// Only the date line of the program banner is masked.
+//
+// A case is a folder:
+//   answers        what the user types, line by line
+//   files/         copied into the folder before the run (data files, an
+//                  existing KX.LOG, ...)
+//   console        the expected console output
+//   KX.LOG         the expected run log (absent: no run log may be left)
+//   expect/        further files the run must leave, compared exactly
+//   exit           the expected exit status (absent: 0)
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kx::testing {
+
+// Replaces every " Date: dd/mm/yyyy  Time: hh:mm" with a fixed mask.
+std::string maskDate(const std::string& text);
+
+struct Outcome {
+    bool ok = true;
+    std::string report;  // what differs, when not ok
+};
+
+// Runs one case; `keep` (if not empty) receives the actual outputs.
+Outcome runCase(const std::filesystem::path& binary, const std::filesystem::path& caseDir,
+                const std::filesystem::path& keep = {});
+
+}  // namespace kx::testing

@@ -1,0 +1,39 @@
+// One test for every case folder of a program; the program binary and the
+// folder of its cases come from the build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "transcript.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(KX_CASES_DIR))
+        if (e.is_directory()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Transcript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Transcript, MatchesExactly) {
+    fs::path caseDir = fs::path(KX_CASES_DIR) / GetParam();
+    fs::path keep = fs::path(KX_ACTUAL_DIR) / GetParam();
+    kx::testing::Outcome o = kx::testing::runCase(KX_PROGRAM, caseDir, keep);
+    EXPECT_TRUE(o.ok) << o.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Transcript, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string n = i.param;
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return n;
+                         });
+
+}  // namespace

@@ -1,0 +1,359 @@
+// Random numbers, permutation, sorting, the run log, the data file and the
+// settings rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "datafile.h"
+#include "expect_stop.h"
+#include "logfil.h"
+#include "random.h"
+#include "settings.h"
+#include "sort.h"
+
+namespace fs = std::filesystem;
+
+namespace kx {
+namespace {
+
+// ---------------------------------------------------------------------------
+// RANDOM
+
+struct Draw {
+    std::uint32_t bits;
+    int w1, w2, w3;
+};
+
+TEST(Random, ReproducesTheKnownStreams) {
+    RAND.seed(1);
+    const Draw fromOne[] = {{0x3C8AB2AFu, 171, 172, 170}, {0x3F652F5Cu, 29241, 29584, 28900},
+                            {0x3DE45570u, 5826, 27179, 674}};
+    for (const Draw& d : fromOne) {
+        Real r = RANDOM();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.f()), d.bits);
+        EXPECT_EQ(RAND.word1, d.w1);
+        EXPECT_EQ(RAND.word2, d.w2);
+        EXPECT_EQ(RAND.word3, d.w3);
+    }
+    RAND.seed(12345);
+    EXPECT_EQ(RANDOM().f(), 0.012037039f);
+    EXPECT_EQ(RAND.word1, 22434);
+    EXPECT_EQ(RAND.word2, 1850);
+    EXPECT_EQ(RAND.word3, 6363);
+    RAND.seed(30000);
+    EXPECT_EQ(RANDOM().f(), 0.92718601f);
+    EXPECT_EQ(RAND.word1, 14539);
+    EXPECT_EQ(RAND.word2, 7810);
+    EXPECT_EQ(RAND.word3, 5736);
+}
+
+TEST(Random, StaysInTheUnitInterval) {
+    RAND.seed(777);
+    for (int k = 0; k < 100000; ++k) {
+        Real r = RANDOM();
+        ASSERT_TRUE(r >= Real(0.0f) && r < Real(1.0f));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// PERMUT
+
+TEST(Permut, ShortVectorsDrawNothing) {
+    Vec<Real> X("X", 3);
+    X(1) = 5.0f;
+    for (int n : {0, 1}) {
+        RAND.seed(1);
+        PERMUT<Real>(X, n);
+        EXPECT_EQ(RAND.word1, 1);
+        EXPECT_EQ(X(1).f(), 5.0f);
+    }
+}
+
+TEST(Permut, TwoElementsExchangeOnADrawBelowOneHalf) {
+    struct Case {
+        int seed;
+        bool exchanged;  // first draws 0.0169 and 0.9272
+    } cases[] = {{1, true}, {30000, false}};
+    for (const Case& c : cases) {
+        Vec<Real> X("X", 2);
+        X(1) = 1.0f;
+        X(2) = 2.0f;
+        RAND.seed(c.seed);
+        PERMUT<Real>(X, 2);
+        EXPECT_EQ(X(1).f(), c.exchanged ? 2.0f : 1.0f);
+        EXPECT_NE(RAND.word1, c.seed);  // one draw made
+    }
+}
+
+TEST(Permut, ThreeElementsFromSeedOneAndCallsAccumulate) {
+    // Draws 0.01693 (K=3: J=1) and 0.89525 (K=2: J=2): 1 2 3 becomes 3 2 1.
+    Vec<Real> X("X", 3);
+    Vec<int> I("I", 3);
+    for (int k = 1; k <= 3; ++k) {
+        X(k) = real(k);
+        I(k) = k;
+    }
+    RAND.seed(1);
+    PERMUT<Real>(X, 3);
+    EXPECT_EQ(X(1).f(), 3.0f);
+    EXPECT_EQ(X(2).f(), 2.0f);
+    EXPECT_EQ(X(3).f(), 1.0f);
+    RAND.seed(1);
+    PERMUT<int, Real>(I, 3);  // integers exchanged through a REAL
+    EXPECT_EQ(I(1), 3);
+    EXPECT_EQ(I(3), 1);
+    // The next call continues from 3 2 1 with the third draw 0.11149 (K=3: J=1).
+    PERMUT<int, Real>(I, 3);
+    EXPECT_EQ(I(1), 1);
+    EXPECT_EQ(I(3), 3);
+}
+
+TEST(PermutDeathTest, MoreElementsThanTheBoundStops) {
+    Vec<Real> X("X", 5);
+    EXPECT_ERROR_STOP(PERMUT<Real>(X, 6), "AB-01");
+}
+
+// ---------------------------------------------------------------------------
+// SORT
+
+TEST(Sort, AscendingWithSignedZerosAndNaNFirst) {
+    Vec<Real> A("A", 8);
+    const float nan = Real(0.0f).f() / Real(0.0f).f();
+    const float v[] = {3.0f, 0.0f, -0.0f, nan, -1.0f, 2.0f, 0.0f, -0.0f};
+    for (int k = 1; k <= 8; ++k) A(k) = v[k - 1];
+    SORT(A, 7);  // the eighth element is left alone
+    EXPECT_TRUE(std::isnan(A(1).f()));
+    EXPECT_EQ(A(2).f(), -1.0f);
+    EXPECT_TRUE(std::signbit(A(3).f()) && A(3).f() == 0.0f);
+    EXPECT_FALSE(std::signbit(A(4).f()));
+    EXPECT_FALSE(std::signbit(A(5).f()));
+    EXPECT_EQ(A(6).f(), 2.0f);
+    EXPECT_EQ(A(7).f(), 3.0f);
+    EXPECT_TRUE(std::signbit(A(8).f()));
+}
+
+TEST(Sort, AgreesWithAnotherSortOnRandomData) {
+    for (int n : {0, 1, 2, 10, 101, 5000}) {
+        Vec<Real> A("A", 5000);
+        std::vector<float> ref;
+        RAND.seed(n + 1);
+        for (int k = 1; k <= n; ++k) {
+            A(k) = ifix(RANDOM() * Real(50.0f)) % 2 ? RANDOM() : -RANDOM();
+            ref.push_back(A(k).f());
+        }
+        std::sort(ref.begin(), ref.end());
+        SORT(A, n);
+        for (int k = 1; k <= n; ++k) ASSERT_EQ(A(k).f(), ref[static_cast<std::size_t>(k - 1)]) << n;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings rules
+
+TEST(Settings, SkipAndSeedConversions) {
+    struct Skip {
+        float answer;
+        int want;
+    } skips[] = {{0.0f, 1}, {0.99f, 1}, {-3.0f, 1}, {0.5f, 1}, {7.9f, 7}, {1000.9f, 1000}, {1.0e6f, 1000},
+                 {5000.0f, 1000}, {3.7f, 3}, {1.0e20f, 1000}, {-1.0e20f, 1}};
+    for (const Skip& s : skips) EXPECT_EQ(skipFrom(Real(s.answer)), s.want) << s.answer;
+
+    struct Seed {
+        float answer;
+        SeedRule rule;
+        int want;
+    } seeds[] = {
+        {0.0f, SeedRule::ClampRound, 30000},       {-5.0f, SeedRule::ClampRound, 30000},
+        {40000.0f, SeedRule::ClampRound, 30000},   {1.4f, SeedRule::ClampRound, 1},
+        {1.5f, SeedRule::ClampRound, 2},           {29999.7f, SeedRule::ClampRound, 30000},
+        {17.5f, SeedRule::ClampRound, 18},         {17.4f, SeedRule::ClampRound, 17},
+        {12.9f, SeedRule::ClampTruncate, 12},      {0.0f, SeedRule::ClampTruncate, 30000},
+        {30000.7f, SeedRule::ClampTruncate, 30000}, {0.5f, SeedRule::TruncateForce, 30000},
+        {17.9f, SeedRule::TruncateForce, 17},      {30000.7f, SeedRule::TruncateForce, 30000},
+        {40000.0f, SeedRule::TruncateForce, 30000}, {1.0e12f, SeedRule::TruncateForce, 30000},
+    };
+    for (const Seed& s : seeds) EXPECT_EQ(seedFrom(Real(s.answer), s.rule), s.want) << s.answer;
+}
+
+TEST(Settings, ListingAndPercentages) {
+    int rows = 0;
+    for (int IRAND = 2; IRAND <= 100; ++IRAND) rows += listed(IRAND, 10);
+    EXPECT_EQ(rows, 10);
+    rows = 0;
+    for (int IRAND = 2; IRAND <= 100; ++IRAND) rows += listed(IRAND, 7);
+    EXPECT_EQ(rows, 14);  // 7, 14, ..., 98
+    EXPECT_EQ(percent(1, 1000).f(), 0.1f);
+    EXPECT_EQ(percent(Real(1.0f), 1).f(), 100.0f);
+    EXPECT_EQ(percent(1, 8).f(), 12.5f);
+}
+
+// ---------------------------------------------------------------------------
+// Data file
+
+class TextSource {
+public:
+    explicit TextSource(const std::string& text) : text_(text) {
+        f_ = fmemopen(text_.data(), text_.size(), "r");
+        src_ = std::make_unique<LineSource>(f_);
+    }
+    ~TextSource() { std::fclose(f_); }
+    LineSource& src() { return *src_; }
+
+private:
+    std::string text_;
+    std::FILE* f_;
+    std::unique_ptr<LineSource> src_;
+};
+
+TEST(DataFile, LayoutsOfTheSameData) {
+    const char* files[] = {
+        "TEST\n3 2\n1 2 3 4 5 6\n",
+        "TEST\n3 2\n1\n2\n3\n4\n5\n6\n",
+        "TEST\n3\n2\n1,2,3\n\n4 5 6 remarks 7 8\nmore\n",
+        "TEST\n3 2 99 98\n1 2 3 4 5 6\n",
+        "TEST\n3 2\n2*1.5 4*2.5\n",
+    };
+    const float want[5][6] = {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6},
+                              {1.5f, 1.5f, 2.5f, 2.5f, 2.5f, 2.5f}};
+    for (int f = 0; f < 5; ++f) {
+        TextSource t(files[f]);
+        EXPECT_EQ(readTitle(t.src()), "TEST                ");
+        int NCASE = 0, NVAR = 0;
+        readCounts(t.src(), NCASE, NVAR);
+        EXPECT_EQ(NCASE, 3);
+        EXPECT_EQ(NVAR, 2);
+        Vec<Real> DATA("DATA", 50000);
+        readVector(t.src(), DATA, NCASE, NVAR);
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(DATA(k).f(), want[f][k - 1]) << files[f];
+    }
+}
+
+TEST(DataFile, TitlesAndMatrixStore) {
+    TextSource longTitle("A title longer than twenty characters\n1 3\n1 2 3\n");
+    EXPECT_EQ(readTitle(longTitle.src()), "A title longer than ");
+    TextSource empty("\n1 1\n9\n");
+    EXPECT_EQ(readTitle(empty.src()), std::string(20, ' '));
+
+    TextSource t("M\n2 3\n1 2 3 4 5 6\n");
+    readTitle(t.src());
+    int NCASE = 0, NVAR = 0;
+    readCounts(t.src(), NCASE, NVAR);
+    Mat<Real> X("X", 250, 100);
+    readMatrix(t.src(), X, NCASE, NVAR);
+    EXPECT_EQ(X(1, 3).f(), 3.0f);
+    EXPECT_EQ(X(2, 1).f(), 4.0f);
+}
+
+TEST(DataFile, ASlashLeavesTheRestAtZero) {
+    TextSource t("S\n2 2\n1 2 /\n3 4\n");
+    readTitle(t.src());
+    int NCASE = 0, NVAR = 0;
+    readCounts(t.src(), NCASE, NVAR);
+    Vec<Real> DATA("DATA", 10);
+    readVector(t.src(), DATA, NCASE, NVAR);
+    EXPECT_EQ(DATA(2).f(), 2.0f);
+    EXPECT_EQ(DATA(3).f(), 0.0f);
+}
+
+TEST(DataFileDeathTest, ShortFilesAndWrongCountsStop) {
+    auto read = [](const char* text, int storeSize) {
+        TextSource t(text);
+        readTitle(t.src());
+        int NCASE = 0, NVAR = 0;
+        readCounts(t.src(), NCASE, NVAR);
+        Vec<Real> DATA("DATA", storeSize);
+        readVector(t.src(), DATA, NCASE, NVAR);
+    };
+    EXPECT_ERROR_STOP(read("", 10), "IO-01");
+    EXPECT_ERROR_STOP(read("T\n", 10), "IO-01");
+    EXPECT_ERROR_STOP(read("T\n3 2\n1 2 3\n", 10), "IO-01");
+    EXPECT_ERROR_STOP(read("T\n12.0 2\n", 10), "IO-02");
+    EXPECT_ERROR_STOP(read("T\n1 2\n1 x\n", 10), "IO-02");
+    EXPECT_ERROR_STOP(read("T\n3 2\n1 2 3 4 5 6\n", 5), "AB-01");
+}
+
+// ---------------------------------------------------------------------------
+// Run log
+
+// Runs LOGFIL in a child process inside `dir`; returns its console output.
+std::string logfilIn(const fs::path& dir) {
+    fs::path console = dir / ".console";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(9);
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen(console.c_str(), "w", stdout);
+        int IFLAG = -1;
+        LOGFIL(IFLAG);
+        finishRun();
+        _exit(IFLAG == 0 ? 0 : 8);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(console, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    fs::remove(console);
+    return s.str();
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RunLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/kxlog.XXXXXX";
+        dir = mkdtemp(templ);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    const std::string rule = " " + std::string(61, '#') + "\r\n";
+    std::string banner() const {
+        return "\r\n\r\n" + rule + rule + " ##                    NEW KX ANALYSIS                      ##\r\n" + rule + rule +
+               "\r\n";
+    }
+};
+
+TEST_F(RunLog, NewLogStartsWithTheBanner) {
+    EXPECT_EQ(logfilIn(dir), "");
+    EXPECT_EQ(slurp(dir / "KX.LOG"), banner());
+}
+
+TEST_F(RunLog, ExistingLinesAreKeptAndAnUnfinishedLastLineIsEnded) {
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"old line\r\n", "old line\r\n"},
+        {"a\r\nlast without end", "a\r\nlast without end\r\n"},
+        {"a\nb\n", "a\nb\n"},
+        {"half\r", "half\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "KX.LOG", std::ios::binary) << c.before;
+        logfilIn(dir);
+        EXPECT_EQ(slurp(dir / "KX.LOG"), c.after + banner());
+    }
+}
+
+TEST_F(RunLog, ALogThatCannotBeOpenedEndsTheRun) {
+    fs::create_directory(dir / "KX.LOG");  // not a file: it cannot be opened
+    EXPECT_EQ(logfilIn(dir), "Log file KX.LOG cannot be opened!\r\nPress <ENTER> to Return to Previous Menu");
+}
+
+}  // namespace
+}  // namespace kx
