@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -136,6 +137,67 @@ TEST(FreeWrite, ColumnsOfEachKind) {
     freeWrite(s, "Number", std::int32_t{-3}, Real(0.5f));
     std::fclose(f);
     EXPECT_STREQ(buf, "Number          -3       0.5000000\r\n");
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(Files, ScratchFileReadsBackWhatWasWrittenAndVanishes) {
+    ScratchFile s;
+    freeWrite(s.sink(), Real(1.5f), Real(-2.0f));
+    freeWrite(s.sink(), std::int32_t{7});
+    LineSource& src = s.rewind();
+    Real a = 0.0f, b = 0.0f;
+    std::int32_t c = 0;
+    readFree(src, a, b);
+    readFree(src, c);
+    EXPECT_EQ(a.f(), 1.5f);
+    EXPECT_EQ(b.f(), -2.0f);
+    EXPECT_EQ(c, 7);
+}
+
+TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
+    char templ[] = "/tmp/kxfiles.XXXXXX";
+    std::string dir = mkdtemp(templ);
+    std::string name = dir + "/OUT.DAT";
+    for (const char* text : {"a much longer first content\r\n", "short\r\n"}) {
+        std::FILE* f = openReplace(name);
+        ASSERT_NE(f, nullptr);
+        Sink s(f);
+        out.to(s, "(A)", std::string_view(text, std::strlen(text) - 2));
+        std::fclose(f);
+    }
+    std::FILE* f = openExisting(name);
+    ASSERT_NE(f, nullptr);
+    LineSource src(f);
+    EXPECT_EQ(readLine(src, 10), "short     ");
+    std::string line;
+    EXPECT_FALSE(src.next(line));
+    std::fclose(f);
+    EXPECT_EQ(openExisting(dir + "/none.dat"), nullptr);
+    EXPECT_EQ(openExisting(dir), nullptr);  // a folder is not a data file
+    EXPECT_EQ(openExisting(""), nullptr);
+    std::remove(name.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(PauseDeathTest, PauseAtTheEndOfInputReturnsButANeededAnswerStops) {
+    EXPECT_EXIT(
+        {
+            std::freopen("/dev/null", "r", stdin);
+            pause("Press <ENTER> to continue");
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(5), "");
+    EXPECT_ERROR_STOP(
+        {
+            std::freopen("/dev/null", "r", stdin);
+            readAnswer1();
+        },
+        "IO-01");
 }
 
 }  // namespace
