@@ -15,6 +15,7 @@
 #include <string>
 
 #include "datafile.h"
+#include "text_source.h"
 #include "expect_stop.h"
 #include "logfil.h"
 #include "random.h"
@@ -200,20 +201,7 @@ TEST(Settings, ListingAndPercentages) {
 // ---------------------------------------------------------------------------
 // Data file
 
-class TextSource {
-public:
-    explicit TextSource(const std::string& text) : text_(text) {
-        f_ = fmemopen(text_.data(), text_.size(), "r");
-        src_ = std::make_unique<LineSource>(f_);
-    }
-    ~TextSource() { std::fclose(f_); }
-    LineSource& src() { return *src_; }
-
-private:
-    std::string text_;
-    std::FILE* f_;
-    std::unique_ptr<LineSource> src_;
-};
+using testing::TextSource;
 
 TEST(DataFile, LayoutsOfTheSameData) {
     const char* files[] = {

@@ -11,25 +11,12 @@
 #include <vector>
 
 #include "io.h"
+#include "text_source.h"
 
 namespace kx {
 namespace {
 
-// A line source over fixed text.
-class TextSource {
-public:
-    explicit TextSource(const std::string& text) : text_(text) {
-        f_ = fmemopen(text_.data(), text_.size(), "r");
-        src_ = std::make_unique<LineSource>(f_);
-    }
-    ~TextSource() { std::fclose(f_); }
-    LineSource& src() { return *src_; }
-
-private:
-    std::string text_;
-    std::FILE* f_;
-    std::unique_ptr<LineSource> src_;
-};
+using testing::TextSource;
 
 TEST(FreeRead, IntegersSeparatedRepeatedAndOverLines) {
     struct Case {

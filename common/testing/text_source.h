@@ -1,0 +1,29 @@
+// A line source over fixed text, for tests of anything that reads.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "io.h"
+
+namespace kx::testing {
+
+class TextSource {
+public:
+    explicit TextSource(const std::string& text) : text_(text) {
+        f_ = fmemopen(text_.data(), text_.size(), "r");
+        src_ = std::make_unique<LineSource>(f_);
+    }
+    ~TextSource() { std::fclose(f_); }
+    TextSource(const TextSource&) = delete;
+    TextSource& operator=(const TextSource&) = delete;
+    LineSource& src() { return *src_; }
+
+private:
+    std::string text_;
+    std::FILE* f_;
+    std::unique_ptr<LineSource> src_;
+};
+
+}  // namespace kx::testing
