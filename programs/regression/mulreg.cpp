@@ -1,0 +1,135 @@
+#include "mulreg.h"
+
+#include "io.h"
+#include "mr1.h"
+#include "random.h"
+#include "settings.h"
+
+namespace kx {
+
+void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP, int IOPT) {
+    // At least one error degree of freedom: without one every t and F is
+    // infinite or not a number.
+    if (NX + 2 > NCASE || NCASE > 5000) stopText("Check number of cases!");
+    if (NX < 1 || NX > 20) stopText("Check number of variables!");
+
+    Vec<Real> XBAR("XBAR", 20);
+    Mat<Real> X1("X1", 5000, 20);
+    Vec<Real> Y1("Y1", 5000);
+    Vec<Real> RES("RES", 5000);
+    Vec<Real> BETA("BETA", 20), T0("T0", 20), F0("F0", 20), T("T", 20), F("F", 20), SS("SS", 20);
+    Vec<Real> PT("PT", 20), PF("PF", 20);
+    Real TSS, ESS;
+    MR1Store store;
+
+    // Centred regressors and response.
+    for (int J = 1; J <= NX; ++J) {
+        Real sum = 0.0f;
+        for (int I = 1; I <= NCASE; ++I) sum = sum + X(I, J);
+        XBAR(J) = sum / real(NCASE);
+        for (int I = 1; I <= NCASE; ++I) X1(I, J) = X(I, J) - XBAR(J);
+    }
+    Real sum = 0.0f;
+    for (int I = 1; I <= NCASE; ++I) sum = sum + Y(I);
+    Real YBAR = sum / real(NCASE);
+    for (int I = 1; I <= NCASE; ++I) Y1(I) = Y(I) - YBAR;
+
+    // The observed fit.
+    MR1(store, NCASE, NX, X1, Y1, BETA, T0, SS, TSS, ESS, RES, 1);
+    Real DFE = real(NCASE - NX - 1);
+    Real MSE = ESS / DFE;
+    Real B0 = YBAR;
+    for (int J = 1; J <= NX; ++J) {
+        F0(J) = SS(J) / MSE;
+        B0 = B0 - BETA(J) * XBAR(J);
+    }
+
+    Values table;
+    table << TSS << B0;
+    for (int J = 1; J <= NX; ++J) table << J << BETA(J) << T0(J) << SS(J) << F0(J);
+    out.both(
+        "(/,' REGRESSION FOR OBSERVED DATA',2/,' Total SS =',E12.4,2/,"
+        "'  Variable      Coef         t    Extra SS         F',/,"
+        "' ===================================================',/,"
+        "'         0',E10.3,/,(I10,E10.3,F10.2,E12.4,F10.2))",
+        table);
+    out.both("(' ===================================================')");
+
+    Real FMSR0 = ((TSS - ESS) / real(NX)) / MSE;
+    out.both("(/,A,E12.4,A,F8.2,/)", " Error SS =", ESS, ", F =", FMSR0);
+    pause("Press <ENTER> to continue");
+
+    // The observed data set is the first of the NRAND.
+    for (int J = 1; J <= NX; ++J) {
+        PT(J) = 1.0f;
+        PF(J) = 1.0f;
+    }
+    Real PMSR = 1.0f;
+
+    out.both(
+        "(/,'  Rand     t(1) to t(',I2,'), Extra SS F 1 to ',I2,', and F =',' (MSR/MSE)',/,' ',75('='))", NX,
+        NX);
+
+    Values row;
+    for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
+        // Both vectors are shuffled on from their previous order; with
+        // residuals randomized the permuted residuals are the response.
+        if (IOPT == 1) {
+            PERMUT<Real>(Y1, NCASE);
+        } else {
+            PERMUT<Real>(RES, NCASE);
+            for (int I = 1; I <= NCASE; ++I) Y1(I) = RES(I);
+        }
+        MR1(store, NCASE, NX, X1, Y1, BETA, T, SS, TSS, ESS, RES, 0);
+        MSE = ESS / DFE;
+        for (int J = 1; J <= NX; ++J) F(J) = SS(J) / MSE;
+        Real FMSR = ((TSS - ESS) / real(NX)) / MSE;
+
+        if (listed(IRAND, ISKIP)) {
+            row.clear();
+            row << IRAND;
+            for (int J = 1; J <= NX; ++J) row << T(J);
+            for (int J = 1; J <= NX; ++J) row << F(J);
+            row << FMSR;
+            out.both("(I6,10F7.2,/,(6X,10F7.2))", row);
+        }
+
+        if (FMSR > FMSR0 + Real(-1.0E-5f)) PMSR = PMSR + Real(1.0f);
+        for (int J = 1; J <= NX; ++J) {
+            if (abs(T(J)) > abs(T0(J)) + Real(-1.0E-4f)) PT(J) = PT(J) + Real(1.0f);
+            if (F(J) > F0(J) + Real(-1.0E-4f)) PF(J) = PF(J) + Real(1.0f);
+        }
+    }
+
+    PMSR = percent(PMSR, NRAND);
+    for (int J = 1; J <= NX; ++J) {
+        PT(J) = percent(PT(J), NRAND);
+        PF(J) = percent(PF(J), NRAND);
+    }
+
+    Values numbers, p1, p2;
+    p1 << " P1 (%)";
+    p2 << " P2 (%)";
+    for (int J = 1; J <= NX; ++J) {
+        numbers << J;
+        p1 << PT(J);
+        p2 << PF(J);
+    }
+    out.both(
+        "(' ',75('='),2/,' Results of randomization testing where P1 is the significance',/,"
+        "' of the absolute t-value for the regression coefficient and P2',/,"
+        "' significance of the F-value for the extra SS associated with a',/,"
+        "' variable when it is added to the equation after the lower',/,"
+        "' numbered variables.',/,'       ',20I7)",
+        numbers);
+    out.both("(' ',76('='))");
+    for (Sink* sink : {&consoleOut(), &runLog()}) {
+        out.to(*sink, "(A,20F7.2)", p1);
+        out.to(*sink, "(A,20F7.2)", p2);
+        out.to(*sink, "(' ',76('='))");
+        out.to(*sink, "(2/,' % Point for Error SS =',F7.2,/)", PMSR);
+    }
+    pause("Press <ENTER> to continue");
+}
+
+}  // namespace kx
