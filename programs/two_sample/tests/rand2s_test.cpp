@@ -1,0 +1,136 @@
+// Unit tests of the two-sample randomization test, silent form (ICALL = 0);
+// the printed form is covered by the transcript cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "io.h"
+#include "rand2s.h"
+#include "random.h"
+
+namespace {
+
+using namespace kx;
+using kx2samp::RAND2S;
+
+struct Samples {
+    Vec<Real> X{"X", 5000};
+    Vec<int> IG{"IG", 5000};
+    Vec<Real> P{"P", 3};
+    int NCASE = 0;
+    Samples(std::vector<float> values, std::vector<int> groups) : NCASE(static_cast<int>(values.size())) {
+        for (int I = 1; I <= NCASE; ++I) {
+            X(I) = values[I - 1];
+            IG(I) = groups[I - 1];
+        }
+    }
+    void run(int NRAND, int seed) {
+        RAND.seed(seed);
+        RAND2S(IG, X, NCASE, NRAND, P, 0, 1);
+    }
+};
+
+// Two cases, one in each sample, values 3 and 1 (centred 1 and -1, so the
+// observed difference is 2).  Each reallocation is one draw: the first three
+// draws from seed 1 are 0.0169 (below 0.5: exchange), 0.8953 (keep) and
+// 0.1115 (exchange), so the differences are -2, -2 and then 2 again, because
+// every reallocation shuffles the previous one.  Counts 4, 2, 4 of 4.
+TEST(RAND2S, ReallocationsContinueFromThePreviousOrder) {
+    Samples s({3.0f, 1.0f}, {1, 2});
+    s.run(4, 1);
+    EXPECT_EQ(s.P(1).f(), 100.0f);
+    EXPECT_EQ(s.P(2).f(), 50.0f);
+    EXPECT_EQ(s.P(3).f(), 100.0f);
+}
+
+// A call draws (NRAND - 1) x (NCASE - 1) numbers and no more.
+TEST(RAND2S, DrawsNcaseMinusOneNumbersPerReallocation) {
+    struct Row {
+        int NCASE, NRAND;
+    };
+    for (Row r : {Row{5, 7}, Row{2, 10}, Row{6, 1}}) {
+        std::vector<float> values;
+        std::vector<int> groups;
+        for (int I = 1; I <= r.NCASE; ++I) {
+            values.push_back(static_cast<float>(I));
+            groups.push_back(I % 2 + 1);
+        }
+        Samples s(values, groups);
+        s.run(r.NRAND, 4321);
+        RandState after = RAND;
+        RAND.seed(4321);
+        for (int k = 0; k < (r.NRAND - 1) * (r.NCASE - 1); ++k) RANDOM();
+        EXPECT_EQ(after.word1, RAND.word1) << r.NCASE << " cases, " << r.NRAND << " randomizations";
+        EXPECT_EQ(after.word2, RAND.word2);
+        EXPECT_EQ(after.word3, RAND.word3);
+    }
+}
+
+// Values all equal give difference 0 in every reallocation, which counts on
+// all three sides.
+TEST(RAND2S, EqualValuesCountEverywhere) {
+    Samples s({100.0f, 100.0f, 100.0f, 100.0f, 100.0f}, {1, 2, 1, 2, 2});
+    s.run(50, 7);
+    for (int J = 1; J <= 3; ++J) EXPECT_EQ(s.P(J).f(), 100.0f) << J;
+}
+
+// Values 1 and the next REAL above 1: the differences lie 1.2E-7 apart,
+// below the least tolerance 1.0E-6, so every difference counts as equal to
+// the observed one.  A tolerance relative to the observed difference alone
+// (1.2E-13) would not count them.
+TEST(RAND2S, DifferencesWithinOneMillionthAreEqual) {
+    const float up = std::nextafter(1.0f, 2.0f);
+    Samples s({1.0f, 1.0f, up, up}, {1, 1, 2, 2});
+    s.run(40, 11);
+    for (int J = 1; J <= 3; ++J) EXPECT_EQ(s.P(J).f(), 100.0f) << J;
+}
+
+// Values 2E6, 0 | 0.5, 0: the observed difference is 999999.75, so the
+// tolerance is 0.99999975 and the reallocation {2E6, 0.5} | {0, 0}, with
+// difference 1000000.25, counts as at most the observed one.  With seed 3
+// and 50 data sets it arises 5 times, and 24 of the 49 reallocations give a
+// positive difference (independent computation in single precision,
+// tests/reference/kx2samp_ref.py).  Without the relative tolerance the first
+// percentage would be 90.
+TEST(RAND2S, ToleranceGrowsWithTheObservedDifference) {
+    Samples s({2.0E6f, 0.0f, 0.5f, 0.0f}, {1, 1, 2, 2});
+    s.run(50, 3);
+    EXPECT_EQ(s.P(1).f(), 100.0f);
+    EXPECT_EQ(s.P(2).f(), 50.0f);
+    EXPECT_EQ(s.P(3).f(), 100.0f);
+}
+
+// The silent form writes nothing and does not pause.
+TEST(RAND2S, SilentCallWritesNothing) {
+    std::FILE* console = std::tmpfile();
+    std::FILE* log = std::tmpfile();
+    consoleOut().flush();
+    consoleOut().attach(console);
+    runLog().attach(log);
+    Samples s({1.0f, 2.0f, 3.0f, 4.0f}, {1, 1, 2, 2});
+    s.run(30, 5);
+    consoleOut().flush();
+    runLog().flush();
+    consoleOut().attach(stdout);
+    runLog().attach(nullptr);
+    EXPECT_EQ(std::ftell(console), 0L);
+    EXPECT_EQ(std::ftell(log), 0L);
+    std::fclose(console);
+    std::fclose(log);
+}
+
+// The values and sample numbers are left as they were.
+TEST(RAND2S, LeavesItsArgumentsUnchanged) {
+    Samples s({5.0f, -1.5f, 2.25f, 8.0f, 0.0f}, {2, 1, 1, 2, 1});
+    s.run(25, 9);
+    const float values[] = {5.0f, -1.5f, 2.25f, 8.0f, 0.0f};
+    const int groups[] = {2, 1, 1, 2, 1};
+    for (int I = 1; I <= 5; ++I) {
+        EXPECT_EQ(s.X(I).f(), values[I - 1]);
+        EXPECT_EQ(s.IG(I), groups[I - 1]);
+    }
+}
+
+}  // namespace
