@@ -67,12 +67,11 @@ void residualSums(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Re
 
 // The same X'Y and residual sums on the raw columns.  Every sum still runs
 // over the cases in order and every residual subtracts its products one
-// after another; only the order in which independent sums advance differs.
-// A running sum or residual never becomes -0 (each starts at +0 or at the
-// response with any -0 made +0, and x + y is -0 only when both are -0,
-// x - y only when x is -0 and y is +0), so the plain float operations,
-// without the +0 rule on each product, give the same bits.
-constexpr int kBlock = 64;
+// after another; what differs is only which independent sums and residuals
+// advance side by side.  A running sum or residual never becomes -0 (each
+// starts at +0 or at the response with any -0 made +0, and x + y is -0 only
+// when both are -0, x - y only when x is -0 and y is +0), so the plain float
+// operations, without the +0 rule on each product, give the same bits.
 
 // The subscripts the raw loops use must lie inside the stores.
 void checkShape(int N, int NX, Mat<Real>& X, Vec<Real>& Y) {
@@ -81,47 +80,107 @@ void checkShape(int N, int NX, Mat<Real>& X, Vec<Real>& Y) {
     if (N > Y.size()) outOfBounds(Y.name(), N, 1, Y.size());
 }
 
-void crossProductsFast(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y) {
-    const Real* col[20];
-    float acc[20];
-    for (int J = 0; J < NX; ++J) {
-        col[J] = X.column(J + 1).data();
-        acc[J] = 0.0f;
-    }
+// Sum of squares of the response, in a register.
+Real totalSumFast(int N, Vec<Real>& Y) {
     const Real* y = Y.data();
-    for (int K = 0; K < N; ++K) {
-        const float yk = y[K].f();
-        for (int J = 0; J < NX; ++J) acc[J] = acc[J] + col[J][K].f() * yk;
+    float a = 0.0f;
+    for (int K = 0; K < N; ++K) a = a + y[K].f() * y[K].f();
+    return a;
+}
+
+// X'Y: four columns at a time, each sum over the cases in order.
+void crossProductsFast(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y) {
+    const Real* y = Y.data();
+    int J = 1;
+    for (; J + 3 <= NX; J += 4) {
+        const Real* c0 = X.column(J).data();
+        const Real* c1 = X.column(J + 1).data();
+        const Real* c2 = X.column(J + 2).data();
+        const Real* c3 = X.column(J + 3).data();
+        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        for (int K = 0; K < N; ++K) {
+            const float yk = y[K].f();
+            a0 = a0 + c0[K].f() * yk;
+            a1 = a1 + c1[K].f() * yk;
+            a2 = a2 + c2[K].f() * yk;
+            a3 = a3 + c3[K].f() * yk;
+        }
+        s.XDY(J) = a0;
+        s.XDY(J + 1) = a1;
+        s.XDY(J + 2) = a2;
+        s.XDY(J + 3) = a3;
     }
-    for (int J = 0; J < NX; ++J) s.XDY(J + 1) = Real(acc[J]);
+    for (; J <= NX; ++J) {
+        const Real* c = X.column(J).data();
+        float a = 0.0f;
+        for (int K = 0; K < N; ++K) a = a + c[K].f() * y[K].f();
+        s.XDY(J) = a;
+    }
+}
+
+// Residual sums of squares, sixteen cases at a time: the residuals of the
+// sixteen cases under one model are formed side by side in four vectors of
+// four, then their squares are added to that model's sum in case order.
+typedef float Four __attribute__((vector_size(16)));
+
+inline Four load4(const Real* p) {
+    Four v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Adds the four lanes of q to a, one after another.
+inline float addLanes(float a, Four q) {
+    a = a + q[0];
+    a = a + q[1];
+    a = a + q[2];
+    return a + q[3];
 }
 
 void residualSumsFast(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y) {
     const Real* col[20];
-    float b[20][20];  // b[M-1][J-1] = B(J,M)
+    Four b[20][20];  // b[M-1][J-1]: B(J,M) in every lane
     float sum[20];
     for (int J = 0; J < NX; ++J) col[J] = X.column(J + 1).data();
     for (int M = 1; M <= NX; ++M) {
-        for (int J = 1; J <= M; ++J) b[M - 1][J - 1] = s.B(J, M).f();
+        for (int J = 1; J <= M; ++J) {
+            const float bJ = s.B(J, M).f();
+            b[M - 1][J - 1] = Four{bJ, bJ, bJ, bJ};
+        }
         sum[M - 1] = 0.0f;
     }
     const Real* y = Y.data();
-    alignas(16) float e[20][kBlock];  // e[M-1][k]: residual of case K0+k+1 under model M
-    for (int K0 = 0; K0 < N; K0 += kBlock) {
-        const int n = std::min(kBlock, N - K0);
+    const Four zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    int K = 0;
+    for (; K + 16 <= N; K += 16) {
+        const Four y0 = load4(y + K) + zero, y1 = load4(y + K + 4) + zero;
+        const Four y2 = load4(y + K + 8) + zero, y3 = load4(y + K + 12) + zero;
         for (int M = 0; M < NX; ++M) {
-            float* eM = e[M];
-            for (int k = 0; k < n; ++k) eM[k] = y[K0 + k].f() + 0.0f;
+            Four e0 = y0, e1 = y1, e2 = y2, e3 = y3;
             for (int J = 0; J <= M; ++J) {
-                const float bJ = b[M][J];
-                const Real* x = col[J] + K0;
-                for (int k = 0; k < n; ++k) eM[k] = eM[k] - bJ * x[k].f();
+                const Four bJ = b[M][J];
+                const Real* x = col[J] + K;
+                e0 = e0 - bJ * load4(x);
+                e1 = e1 - bJ * load4(x + 4);
+                e2 = e2 - bJ * load4(x + 8);
+                e3 = e3 - bJ * load4(x + 12);
             }
+            float a = sum[M];
+            a = addLanes(a, e0 * e0);
+            a = addLanes(a, e1 * e1);
+            a = addLanes(a, e2 * e2);
+            a = addLanes(a, e3 * e3);
+            sum[M] = a;
         }
-        for (int k = 0; k < n; ++k)
-            for (int M = 0; M < NX; ++M) sum[M] = sum[M] + e[M][k] * e[M][k];
     }
-    for (int M = 1; M <= NX; ++M) s.S(M) = Real(sum[M - 1]);
+    for (; K < N; ++K) {
+        for (int M = 0; M < NX; ++M) {
+            float e = y[K].f() + 0.0f;
+            for (int J = 0; J <= M; ++J) e = e - b[M][J][0] * col[J][K].f();
+            sum[M] = sum[M] + e * e;
+        }
+    }
+    for (int M = 1; M <= NX; ++M) s.S(M) = sum[M - 1];
 }
 
 }  // namespace
@@ -132,8 +191,12 @@ void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA
     const bool fast = s.fast && IFIRST == 0;
     if (fast) checkShape(N, NX, X, Y);
 
-    TSS = 0.0f;
-    for (int K = 1; K <= N; ++K) TSS = TSS + Y(K) * Y(K);
+    if (fast) {
+        TSS = totalSumFast(N, Y);
+    } else {
+        TSS = 0.0f;
+        for (int K = 1; K <= N; ++K) TSS = TSS + Y(K) * Y(K);
+    }
 
     if (fast) {
         crossProductsFast(s, N, NX, X, Y);
