@@ -1,0 +1,271 @@
+#include "count.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "io.h"
+#include "random.h"
+#include "settings.h"
+
+namespace kx {
+
+namespace {
+
+constexpr const char* kCountHeading =
+    "(/,' Total Number of Possibilities =',I10,2/,"
+    "' Comparison of Randomization Sums with Observed',/,"
+    "'                  <=        >=   2-sided',/,"
+    "'     Count      Obs.      Obs.     count',/,"
+    "' =======================================')";
+constexpr const char* kSampleHeading =
+    "(/,' Comparison of Randomized Sums with Observed',/,"
+    "'                  <=        >=   2-sided',/,"
+    "'      Rand      Obs.      Obs.     count',/,"
+    "' =======================================')";
+constexpr const char* kRow = "(4I10)";
+
+// Running counts of sums at most, at least, and at least as far from zero as
+// the observed sum.
+struct Counts {
+    int NLE = 0, NGE = 0, NABS = 0;
+    Counts& operator+=(const Counts& c) {
+        NLE += c.NLE;
+        NGE += c.NGE;
+        NABS += c.NABS;
+        return *this;
+    }
+};
+
+// The three comparisons of a sum SR with the observed sum SOBS.
+struct Comparison {
+    Real SOBS, ASOBS, TOL;
+    explicit Comparison(Real sobs) : SOBS(sobs), ASOBS(abs(sobs)), TOL(tolerance(abs(sobs))) {}
+    void count(Real SR, Counts& c) const {
+        if (SR < SOBS + TOL) ++c.NLE;
+        if (SR > SOBS - TOL) ++c.NGE;
+        if (abs(SR) > ASOBS - TOL) ++c.NABS;
+    }
+};
+
+// 2**N as an integer power: 0 for a negative N.
+int ipow2(int N) { return N < 0 ? 0 : 1 << N; }
+
+void listRow(int number, const Counts& c) { out.both(kRow, number, c.NLE, c.NGE, c.NABS); }
+
+void percentages(const Counts& c, int divisor, Real& PLE, Real& PGE, Real& PABS) {
+    PLE = percent(c.NLE, divisor);
+    PGE = percent(c.NGE, divisor);
+    PABS = percent(c.NABS, divisor);
+}
+
+// ---------------------------------------------------------------------------
+// The enumeration in chunks.  Pattern b (counting from 0; ICOUNT = b + 1)
+// has the sign of D(J) changed exactly when bit J-1 of b is set.  A chunk is
+// 2**L consecutive patterns that share the bits from L up: every sum of the
+// chunk starts with one of the 2**L partial sums over D(1..L), formed once
+// by the same additions in the same order, and goes on with the same signed
+// values D(L+1..N) added one after another.  So every sum is bit for bit the
+// sum formed afresh, only shared where the additions are the same.
+
+// REALs compared through integers: the key orders the bit patterns as the
+// suite orders REALs (-0 below +0, the NaN of 0/0 below every number).
+inline std::int32_t orderKey(float v) {
+    std::int32_t u = std::bit_cast<std::int32_t>(v);
+    return u ^ ((u >> 31) & 0x7FFFFFFF);
+}
+
+struct Keys {
+    std::int32_t le, ge, abs;  // keys of SOBS + TOL, SOBS - TOL, ASOBS - TOL
+};
+
+// Counts the sums S[from..to-1].
+Counts countSums(const float* S, int from, int to, const Keys& k) {
+    int nle = 0, nge = 0, nabs = 0;
+    for (int i = from; i < to; ++i) {
+        std::int32_t s = orderKey(S[i]);
+        std::int32_t a = orderKey(std::bit_cast<float>(std::bit_cast<std::uint32_t>(S[i]) & 0x7FFFFFFFu));
+        nle += s < k.le;
+        nge += s > k.ge;
+        nabs += a > k.abs;
+    }
+    return {nle, nge, nabs};
+}
+
+struct Row {
+    int ICOUNT;
+    Counts c;  // counts within the chunk up to this pattern
+};
+
+struct ChunkResult {
+    Counts total;
+    std::vector<Row> rows;
+};
+
+struct Enumeration {
+    int N, L, C;                 // values, low bits, patterns per chunk
+    std::vector<float> prefix;   // partial sums over D(1..L), by the low bits
+    std::vector<float> value;    // D(1..N) as received
+    Keys keys;
+    bool listing;
+    int ISKIP;
+
+    // The sums of chunk c into S[0..C-1], pattern order.
+    void sums(std::int64_t c, float* S) const {
+        std::memcpy(S, prefix.data(), sizeof(float) * static_cast<std::size_t>(C));
+        for (int k = L; k < N; ++k) {
+            float a = ((c >> (k - L)) & 1) ? -value[k] : value[k];
+            for (int i = 0; i < C; ++i) S[i] = S[i] + a;
+        }
+    }
+
+    void chunk(std::int64_t c, float* S, ChunkResult& r) const {
+        sums(c, S);
+        r.rows.clear();
+        if (!listing) {
+            r.total = countSums(S, 0, C, keys);
+            return;
+        }
+        // Patterns of this chunk are ICOUNT = base+1 .. base+C; a row ends
+        // at every multiple of ISKIP among them.
+        std::int64_t base = c * C;
+        std::int64_t next = (base / ISKIP + 1) * ISKIP;
+        Counts run;
+        int from = 0;
+        for (; next <= base + C; next += ISKIP) {
+            int to = static_cast<int>(next - base);
+            run += countSums(S, from, to, keys);
+            r.rows.push_back({static_cast<int>(next), run});
+            from = to;
+        }
+        run += countSums(S, from, C, keys);
+        r.total = run;
+    }
+};
+
+// Runs work(first, last) for chunks first..last-1 on up to `threads` threads,
+// each with its own scratch of C sums.
+template <class F>
+void onThreads(int threads, std::int64_t n, int C, F work) {
+    std::atomic<std::int64_t> next{0};
+    auto worker = [&]() {
+        std::vector<float> S(static_cast<std::size_t>(C));
+        for (std::int64_t c; (c = next.fetch_add(1)) < n;) work(c, S.data());
+    };
+    int t = static_cast<int>(std::min<std::int64_t>(threads, n));
+    std::vector<std::thread> pool;
+    for (int k = 1; k < t; ++k) pool.emplace_back(worker);
+    worker();
+    for (std::thread& th : pool) th.join();
+}
+
+}  // namespace
+
+Real sumOf(Span<Real> D, int N) {
+    Real S = 0.0f;
+    for (int I = 1; I <= N; ++I) S += D(I);
+    return S;
+}
+
+Real tolerance(Real ASOBS) { return max(Real(1.0E-5f), Real(1.0E-6f) * ASOBS); }
+
+void countPlain(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP) {
+    const Comparison cmp(sumOf(D, N));
+    Counts c;
+    const int NPOSS = ipow2(N);
+    if (ICALL == 1) out.both(kCountHeading, NPOSS);
+    for (int ICOUNT = 1; ICOUNT <= NPOSS; ++ICOUNT) {
+        cmp.count(sumOf(D, N), c);
+        // The next pattern in binary counting order: D(J) changes sign
+        // every 2**(J-1) patterns.
+        for (int J = 1; J <= N; ++J)
+            if (ICOUNT % ipow2(J - 1) == 0) D(J) = -D(J);
+        if (ICALL == 1 && listed(ICOUNT, ISKIP)) listRow(ICOUNT, c);
+    }
+    percentages(c, NPOSS, PLE, PGE, PABS);
+}
+
+void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP, const EnumPlan& plan) {
+    const Comparison cmp(sumOf(D, N));
+    const int NPOSS = ipow2(N);
+    if (ICALL == 1) out.both(kCountHeading, NPOSS);
+    if (NPOSS == 0) {
+        percentages(Counts{}, NPOSS, PLE, PGE, PABS);
+        return;
+    }
+
+    Enumeration e;
+    e.N = N;
+    e.L = std::min(N, std::max(plan.chunkBits, 0));
+    e.C = 1 << e.L;
+    e.keys = {orderKey((cmp.SOBS + cmp.TOL).f()), orderKey((cmp.SOBS - cmp.TOL).f()),
+              orderKey((cmp.ASOBS - cmp.TOL).f())};
+    e.listing = ICALL == 1;
+    e.ISKIP = ISKIP;
+    for (int J = 1; J <= N; ++J) e.value.push_back(D(J).f());
+    // Partial sums 0 + D(1) + ... + D(L) for every sign pattern of the low
+    // bits, each level adding the next value with both signs.
+    e.prefix.assign(static_cast<std::size_t>(e.C), 0.0f);
+    for (int k = 0; k < e.L; ++k) {
+        const int half = 1 << k;
+        for (int m = 0; m < half; ++m) {
+            e.prefix[m + half] = e.prefix[m] + -e.value[k];
+            e.prefix[m] = e.prefix[m] + e.value[k];
+        }
+    }
+
+    int threads = plan.threads > 0 ? plan.threads : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::max(threads, 1);
+    const std::int64_t chunks = std::int64_t{1} << (N - e.L);
+    // With a listing, the rows of one wave of chunks are held until the wave
+    // is done and then written in pattern order.
+    std::int64_t perWave = chunks;
+    if (e.listing) {
+        std::int64_t byRows = std::max<std::int64_t>(plan.rowsPerWave, 1) * ISKIP / e.C;
+        perWave = std::min(chunks, std::max<std::int64_t>(byRows, threads));
+    }
+    std::vector<ChunkResult> results(static_cast<std::size_t>(perWave));
+    Counts total;
+    for (std::int64_t first = 0; first < chunks; first += perWave) {
+        const std::int64_t n = std::min(perWave, chunks - first);
+        onThreads(threads, n, e.C, [&](std::int64_t k, float* S) {
+            e.chunk(first + k, S, results[static_cast<std::size_t>(k)]);
+        });
+        for (std::int64_t k = 0; k < n; ++k) {
+            const ChunkResult& r = results[static_cast<std::size_t>(k)];
+            for (const Row& row : r.rows) {
+                Counts c = total;
+                c += row.c;
+                listRow(row.ICOUNT, c);
+            }
+            total += r.total;
+        }
+    }
+    percentages(total, NPOSS, PLE, PGE, PABS);
+}
+
+void COUNT(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP) {
+    countFast(D, N, PLE, PGE, PABS, ICALL, ISKIP, EnumPlan{});
+}
+
+void SAMPLE(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP) {
+    // The observed data counts once, without a comparison.
+    Counts c{1, 1, 1};
+    const Comparison cmp(sumOf(D, N));
+    if (ICALL == 1) out.both(kSampleHeading);
+    for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
+        Real SR = 0.0f;
+        for (int I = 1; I <= N; ++I) {
+            if (RANDOM() < Real(0.5f)) D(I) = -D(I);
+            SR += D(I);
+        }
+        cmp.count(SR, c);
+        if (ICALL == 1 && listed(IRAND, ISKIP)) listRow(IRAND, c);
+    }
+    percentages(c, NRAND, PLE, PGE, PABS);
+}
+
+}  // namespace kx
