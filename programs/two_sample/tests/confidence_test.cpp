@@ -3,6 +3,7 @@
 // covered by the transcript cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "confidence.h"
@@ -41,6 +42,13 @@ TEST(SampleVariance, RoundingBelowZeroGivesZero) {
     const Real VAR = sampleVariance(SX, SQ, 3);
     EXPECT_EQ(VAR.f(), 0.0f);
     EXPECT_FALSE(std::signbit(VAR.f()));
+}
+
+// Only a negative number is taken as 0: sums that overflowed give a variance
+// that is not a number, and the square root then ends the run.
+TEST(SampleVariance, NotANumberIsLeftAlone) {
+    const Real inf = Real(1.0E38f) * Real(10.0f);
+    EXPECT_TRUE(isNaN(sampleVariance(inf, inf, 3)));
 }
 
 // Rows K-1 and K of the table of trial shifts, with the percentages P1 and

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "expect_stop.h"
 #include "io.h"
 #include "rand2s.h"
 #include "random.h"
@@ -131,6 +132,16 @@ TEST(RAND2S, LeavesItsArgumentsUnchanged) {
         EXPECT_EQ(s.X(I).f(), values[I - 1]);
         EXPECT_EQ(s.IG(I), groups[I - 1]);
     }
+}
+
+// The routine's own copy of the values holds 5,000: a larger NCASE ends the
+// run with the error stop for an index outside its bounds.
+TEST(RAND2SDeathTest, MoreThan5000CasesStop) {
+    Vec<Real> X("X", 5001);
+    Vec<int> IG("IG", 5001);
+    Vec<Real> P("P", 3);
+    for (int I = 1; I <= 5001; ++I) IG(I) = I % 2 + 1;
+    EXPECT_ERROR_STOP(RAND2S(IG, X, 5001, 10, P, 0, 1), "AB-01");
 }
 
 }  // namespace
