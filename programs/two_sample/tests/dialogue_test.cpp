@@ -6,6 +6,7 @@
 // exactly.  The expected texts are written from the layouts; the mean
 // differences are worked by hand (values 1, 2, 3, 4).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,30 +56,37 @@ const char* kSettings =
     " SKIP number (1-1000)? \n";
 const char* kRefused = " Sample numbers must be 1 or 2!\n\nPress <ENTER> to continue\n";
 
-// The test with one randomization: the mean difference, the heading
-// without rows and 100% three times.
-std::string oneRandomization(const char* difference) {
+// The test: the mean difference, the heading, the listed rows and the
+// three percentages, then the confidence question.
+std::string test(const char* difference, const std::string& rows, const char* p1, const char* p2, const char* p3) {
     return std::string(" Mean difference (sample 1 - sample 2) =") + difference +
            "\n\n"
            "Press <ENTER> to continue\n"
-           "                Mean\n      Rand      diff\n ===================\n\n"
-           " Results of Randomization Testing of the Mean Difference\n"
-           "   Less than or equal to observed = 100.00%\n"
-           "   Greater than or equal to observed = 100.00%\n"
-           "   As far as or further from zero than observed = 100.00%\n\n"
+           "                Mean\n      Rand      diff\n ===================\n" +
+           rows +
+           "\n Results of Randomization Testing of the Mean Difference\n"
+           "   Less than or equal to observed = " + p1 + "%\n"
+           "   Greater than or equal to observed = " + p2 + "%\n"
+           "   As far as or further from zero than observed = " + p3 + "%\n\n"
            "Press <ENTER> to continue\n"
            " Are confidence intervals required (y/n)? ";
 }
-// The same in the run log, after the settings echo.
-std::string oneRandomizationLog(int IVAR, int JSAMP, const char* difference) {
+// The same in the run log, after the settings echo (seed 1).
+std::string testLog(int IVAR, int JSAMP, const char* difference, const std::string& rows, const char* p1,
+                    const char* p2, const char* p3) {
     return "\n Sample values are in variable  " + std::to_string(IVAR) + " and sample numbers in\n variable  " +
            std::to_string(JSAMP) + ".\n\n Random number seed =     1.\n\n Mean difference (sample 1 - sample 2) =" +
-           difference +
-           "\n\n\n                Mean\n      Rand      diff\n ===================\n\n"
-           " Results of Randomization Testing of the Mean Difference\n"
-           "   Less than or equal to observed = 100.00%\n"
-           "   Greater than or equal to observed = 100.00%\n"
-           "   As far as or further from zero than observed = 100.00%\n\n";
+           difference + "\n\n\n                Mean\n      Rand      diff\n ===================\n" + rows +
+           "\n Results of Randomization Testing of the Mean Difference\n"
+           "   Less than or equal to observed = " + p1 + "%\n"
+           "   Greater than or equal to observed = " + p2 + "%\n"
+           "   As far as or further from zero than observed = " + p3 + "%\n\n";
+}
+
+// With one randomization: no row, 100% three times.
+std::string oneRandomization(const char* difference) { return test(difference, "", "100.00", "100.00", "100.00"); }
+std::string oneRandomizationLog(int IVAR, int JSAMP, const char* difference) {
+    return testLog(IVAR, JSAMP, difference, "", "100.00", "100.00", "100.00");
 }
 
 struct Row {
@@ -156,6 +164,26 @@ std::vector<Row> rows() {
                  display(1, kV1[1], "   1.000", "   1.000") + kMenu + kVariables + kSettings + kSettings + kSettings +
                      seed + oneRandomization("   -2.0000"),
                  "\n" + display(1, kV1[1], "   1.000", "   1.000") + oneRandomizationLog(1, 2, "   -2.0000")});
+    // SKIP 0 lists every randomization.  Values 1, 2 | 3, 4 centred
+    // -1.5, -0.5 | 0.5, 1.5; the draws from seed 1 (0.0169, 0.8953, 0.1115)
+    // exchange X(4) with X(1) and X(2) with X(1): -0.5, 1.5 | 0.5, -1.5,
+    // difference 1.  Counts 1, 3, 2 of 3 (randomization 3, difference 2,
+    // from the independent computation tests/reference/kx2samp_ref.py).
+    r.push_back({"skip_zero_lists_every_row", "1 1 1\n2 1 1\n3 2 2\n4 2 2\n", "y", "A\n1\n2\n3\n0\n1\n\n\nn\n",
+                 display(1, kV1[1], "   1.000", "   1.000") + kMenu + kVariables + kSettings + seed +
+                     test("   -2.0000", "         2    1.0000\n         3    2.0000\n", " 33.33", "100.00", " 66.67"),
+                 "\n" + display(1, kV1[1], "   1.000", "   1.000") +
+                     testLog(1, 2, "   -2.0000", "         2    1.0000\n         3    2.0000\n", " 33.33", "100.00",
+                             " 66.67")});
+    // SKIP 2500 becomes 1000: rows 1000 and 2000 of 2000 (differences and
+    // percentages from the independent computation).
+    r.push_back({"skip_above_1000_is_1000", "1 1 1\n2 1 1\n3 2 2\n4 2 2\n", "y",
+                 "A\n1\n2\n2000\n2500\n1\n\n\nn\n",
+                 display(1, kV1[1], "   1.000", "   1.000") + kMenu + kVariables + kSettings + seed +
+                     test("   -2.0000", "      1000    1.0000\n      2000   -1.0000\n", " 16.25", "100.00", " 32.05"),
+                 "\n" + display(1, kV1[1], "   1.000", "   1.000") +
+                     testLog(1, 2, "   -2.0000", "      1000    1.0000\n      2000   -1.0000\n", " 16.25", "100.00",
+                             " 32.05")});
     return r;
 }
 
@@ -166,7 +194,8 @@ class Dialogue : public ::testing::TestWithParam<Row> {};
 TEST_P(Dialogue, MatchesExactly) {
     const Row& row = GetParam();
     const fs::path start = fs::path(KX_DIALOGUE_DIR);
-    const fs::path dir = fs::temp_directory_path() / ("kx2samp_dialogue_" + std::string(row.name));
+    const fs::path dir =
+        fs::temp_directory_path() / ("kx2samp_dialogue_" + std::string(row.name) + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "files");
     std::ofstream(dir / "files" / "dialogue.dat", std::ios::binary) << "Dialogue\n4 3\n" << row.values;
