@@ -1,0 +1,176 @@
+// The KXAnova program run as a whole, with piped answers, in a fresh
+// folder: the refusals of the set-up dialogue, the reproducibility of a
+// run from its seed, and level numbers outside 1 to 20.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "transcript.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string console, log;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program in a new folder holding data.dat with the answers on
+// its standard input.
+Result run(const std::string& data, const std::string& answers) {
+    fs::path dir = fs::temp_directory_path() / ("kxanova_test_XXXXXX");
+    std::string tmpl = dir.string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
+    dir = tmpl;
+    std::ofstream(dir / "data.dat", std::ios::binary) << data;
+    std::ofstream(dir / "answers", std::ios::binary) << answers;
+    std::string cmd = "cd '" + dir.string() + "' && '" KX_PROGRAM "' < answers > console 2>&1";
+    Result r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.console = slurp(dir / "console");
+    if (fs::exists(dir / "KX.LOG")) r.log = slurp(dir / "KX.LOG");
+    fs::remove_all(dir);
+    return r;
+}
+
+const std::string kIntake = "\n\ndata.dat\n\nA\n";
+
+// The worked two-factor example: variables A, B and X.
+const std::string kTwoFactors =
+    "Two factors\n8 3\n1 1 1\n1 1 3\n1 2 5\n1 2 7\n2 1 2\n2 1 4\n2 2 10\n2 2 12\n";
+
+std::string lines(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += x + "\n";
+    return s;
+}
+
+// -------------------------------------------------------------------------
+// Refused answers: the question again (with " Not allowed!", or the
+// dialogue from the number of factors, or the menu alone), nothing of it
+// in the run log, and the run then goes on to its end.
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> answers;  // from the number of factors on
+    const char* expected;              // console text, CR LF line ends
+};
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+const char* const kNotAllowedNF =
+    " Number of factors in ANOVA (1 to 3)? \r\n Not allowed!\r\n\r\n Number of factors in ANOVA (1 to 3)? \r\n";
+const char* const kTwiceAgain =
+    " Same variable must not be used twice!\r\n\r\n Number of factors in ANOVA (1 to 3)? \r\n";
+
+TEST_P(Refusals, AskAgainThenGoOn) {
+    const Refusal& c = GetParam();
+    Result r = run(kTwoFactors, kIntake + lines(c.answers) + "\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.console.find(c.expected), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find(" SIGNIFICANCE LEVEL(S) FOR F-VALUES\r\n     A 100.00%"), std::string::npos);
+    for (const char* refusal : {"Not allowed", "Same variable", "Choice"})
+        EXPECT_EQ(r.log.find(refusal), std::string::npos) << refusal;
+    // The table of the example is reached whatever was refused.
+    EXPECT_NE(r.log.find("      B       1  0.7200E+02  0.7200E+02       36.00"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogue, Refusals,
+    ::testing::Values(
+        Refusal{"NoFactors", {"0", "2", "1", "2", "3", "0", "1", "1", "1", "X"}, kNotAllowedNF},
+        Refusal{"FourFactors", {"4", "2", "1", "2", "3", "0", "1", "1", "1", "X"}, kNotAllowedNF},
+        Refusal{"FactorVariableZero",
+                {"2", "0", "1", "2", "3", "0", "1", "1", "1", "X"},
+                " Variable holding levels for factor 1? \r\n Not allowed!\r\n\r\n"
+                " Variable holding levels for factor 1? \r\n Variable holding levels for factor 2? "},
+        Refusal{"FactorVariableAboveCount",
+                {"2", "1", "4", "2", "3", "0", "1", "1", "1", "X"},
+                " Variable holding levels for factor 2? \r\n Not allowed!\r\n\r\n"
+                " Variable holding levels for factor 2? \r\n Variable holding the data (X) values? "},
+        Refusal{"DataVariableZero",
+                {"2", "1", "2", "0", "3", "0", "1", "1", "1", "X"},
+                " Variable holding the data (X) values? \r\n Not allowed!\r\n\r\n"
+                " Variable holding the data (X) values? \r\n Data may be transformed"},
+        Refusal{"DataVariableIsAFactor",
+                {"2", "1", "2", "1", "2", "1", "2", "3", "0", "1", "1", "1", "X"},
+                kTwiceAgain},
+        Refusal{"TwoFactorsOneVariable",
+                {"2", "2", "2", "3", "2", "1", "2", "3", "0", "1", "1", "1", "X"},
+                kTwiceAgain},
+        Refusal{"TransformationSeven",
+                {"2", "1", "2", "3", "7", "0", "1", "1", "1", "X"},
+                " Choice (0,1,2,3,4)? \r\n Data may be transformed if desired."},
+        Refusal{"TransformationNegative",
+                {"2", "1", "2", "3", "-1", "0", "1", "1", "1", "X"},
+                " Choice (0,1,2,3,4)? \r\n Data may be transformed if desired."},
+        // A number of randomizations below 1 is asked again.
+        Refusal{"NoRandomizations",
+                {"2", "1", "2", "3", "0", "0", "1", "1", "1", "X"},
+                " How many randomizations? \r\n How many randomizations? \r\n You must define"},
+        Refusal{"NegativeRandomizations",
+                {"2", "1", "2", "3", "0", "-5", "1", "1", "1", "X"},
+                " How many randomizations? \r\n How many randomizations? \r\n You must define"},
+        Refusal{"RandomizeEmpty",
+                {"2", "1", "2", "3", "0", "1", "1", "1", "", "X"},
+                " Choice (X or R)? \r\n Choose whether to randomize:"},
+        Refusal{"RandomizeOtherLetter",
+                {"2", "1", "2", "3", "0", "1", "1", "1", "Q", "x"},
+                " Choice (X or R)? \r\n Choose whether to randomize:"}),
+    [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// -------------------------------------------------------------------------
+// The same seed gives the same run; the seed is rounded to a whole number.
+
+TEST(Seed, SameSeedSameRun) {
+    auto answers = [](const char* seed) {
+        return kIntake + lines({"2", "1", "2", "3", "0", "30", "1", seed, "X"}) + "\n\n";
+    };
+    Result a = run(kTwoFactors, answers("18"));
+    Result b = run(kTwoFactors, answers("17.5"));  // rounds to 18
+    Result c = run(kTwoFactors, answers("19"));
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(kx::testing::maskDate(a.console), kx::testing::maskDate(b.console));
+    EXPECT_EQ(kx::testing::maskDate(a.log), kx::testing::maskDate(b.log));
+    // Another seed shuffles otherwise: the listings differ.
+    auto listing = [](const std::string& log) {
+        std::size_t from = log.find(" STATISTICS FROM RANDOMIZATION");
+        return log.substr(from, log.find(" SIGNIFICANCE LEVEL(S)") - from);
+    };
+    EXPECT_NE(listing(a.log), listing(c.log));
+    EXPECT_NE(listing(a.log).find("\r\n     30 "), std::string::npos);  // all 29 rows listed
+}
+
+// -------------------------------------------------------------------------
+// A level number outside 1 to 20 ends the run with the error stop on the
+// first analysis: the listing is in the run log, the table is not.
+
+TEST(Levels, OutsideOneToTwentyEndTheRun) {
+    // 0.49 rounds to level 0, 20.5 to level 21.
+    for (const char* bad : {"0.49", "20.5"}) {
+        std::string data = std::string("Bad level\n4 2\n1 1\n1 2\n2 3\n") + bad + " 4\n";
+        Result r = run(data, kIntake + lines({"1", "1", "2", "0", "5", "1", "1", "X"}) + "\n\n");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.console.find("*ERR* AB-01"), std::string::npos) << bad;
+        const char* row = bad[0] == '0' ? "    4    0    0    0   0.400E+01" : "    4   21    0    0   0.400E+01";
+        EXPECT_NE(r.log.find(row), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("ANALYSIS OF VARIANCE"), std::string::npos) << bad;
+    }
+}
+
+}  // namespace
