@@ -34,6 +34,15 @@ protected:
         return Mat<Real>("B", n, n);
     }
     void invert(Mat<Real>& B, int N) const { SYMINV(B, N, GetParam().variant); }
+    // The inversion ends the program with exactly this text on the console.
+    void expectStop(Mat<Real>& B, int N, const std::string& message) const {
+        EXPECT_EXIT(
+            {
+                ::dup2(2, 1);
+                invert(B, N);
+            },
+            ::testing::ExitedWithCode(0), message);
+    }
 };
 
 TEST_P(Syminv, OrderOneIsTheReciprocal) {
@@ -86,12 +95,7 @@ TEST_P(Syminv, ElementsOutsideTheBlockKeepTheirValues) {
 TEST_P(Syminv, ZeroPivotAtTheFirstPassStops) {
     Mat<Real> B = matrix();
     B(2, 2) = 5.0f;  // first row and column zero
-    EXPECT_EXIT(
-        {
-            ::dup2(2, 1);
-            invert(B, 2);
-        },
-        ::testing::ExitedWithCode(0), GetParam().singular);
+    expectStop(B, 2, GetParam().singular);
 }
 
 TEST_P(Syminv, ZeroPivotAtTheSecondPassStops) {
@@ -99,23 +103,13 @@ TEST_P(Syminv, ZeroPivotAtTheSecondPassStops) {
     B(1, 1) = 1.0f;
     B(2, 1) = 1.0f;
     B(2, 2) = 1.0f;
-    EXPECT_EXIT(
-        {
-            ::dup2(2, 1);
-            invert(B, 2);
-        },
-        ::testing::ExitedWithCode(0), GetParam().singular);
+    expectStop(B, 2, GetParam().singular);
 }
 
 TEST_P(Syminv, ZeroAtOrderOneStops) {
     Mat<Real> B = matrix();
     std::string message = GetParam().variant.reportOrder ? "^Singular matrix! N = {11}1\r\n$" : "^Singular matrix!\r\n$";
-    EXPECT_EXIT(
-        {
-            ::dup2(2, 1);
-            invert(B, 1);
-        },
-        ::testing::ExitedWithCode(0), message);
+    expectStop(B, 1, message);
 }
 
 TEST_P(Syminv, OrderAboveTheBoundIsAnErrorStop) {
