@@ -46,11 +46,8 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
         "' at this point.',2/,"
         "' Continue (y/n)? ',$)";
     cfg.namePrompt = " Name of data file? ";
-    cfg.confirm = ConfirmRule::NoAsksAgain;
-    cfg.failMessage = " Wrong file name!";
-    cfg.failLayout = "(/,A,/)";
+    // " Wrong file name!" between empty lines; N or n to the retry stops.
     cfg.retryPrompt = " Do you want to try again (y/n)?";
-    cfg.retry = RetryRule::NoStops;
     cfg.closeAfterRead = true;
     // A factor and the data need two variables at least.
     cfg.checks = {{CountCheck::Count::Cases, 2, 5000, CountCheck::Reaction::LayoutStop,
@@ -63,7 +60,6 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     cfg.caseValues = caseFromVector(DATA, X);
     cfg.closingRule = "(1X,75('-'))";
     cfg.menuTexts = {" Look at another case (L), choose an", " analysis (A) or quit (Q)? "};
-    cfg.analysisLetter = 'A';
     return cfg;
 }
 
