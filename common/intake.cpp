@@ -93,7 +93,14 @@ Intake runIntake(const IntakeConfig& cfg) {
     }
 
     in.ICASE = 1;
+    caseMenu(cfg, in);
+    return in;
+}
+
+void caseMenu(const IntakeConfig& cfg, Intake& in) {
     Values v;
+    Values texts;
+    for (const char* s : cfg.menuTexts) texts << s;
     while (true) {
         v.clear();
         v << in.TITLE << in.NCASE << in.NVAR << in.ICASE;
@@ -105,12 +112,10 @@ Intake runIntake(const IntakeConfig& cfg) {
             out.con(cfg.closingRule);
         }
         while (true) {
-            Values texts;
-            for (const char* s : cfg.menuTexts) texts << s;
             out.con(cfg.menuLayout, texts);
             char ans = readAnswer1();
             if (isLetter(ans, 'Q')) stop();
-            if (isLetter(ans, cfg.analysisLetter)) return in;
+            if (isLetter(ans, cfg.analysisLetter)) return;
             if (isLetter(ans, 'L')) break;
         }
         while (true) {

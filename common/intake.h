@@ -93,6 +93,11 @@ struct Intake {
 // run.
 Intake runIntake(const IntakeConfig& cfg);
 
+// The case display of case in.ICASE and the case menu, until the analysis
+// letter (return) or Q (the end of the run).  The intake ends with it; a
+// program whose set-up starts over comes back to it.
+void caseMenu(const IntakeConfig& cfg, Intake& in);
+
 // Store helpers for the usual vector store: the values into `DATA`, the case
 // display from `DATA` through the display copy `X` (X(J) = variable J of the
 // case).

@@ -2,7 +2,6 @@
 // sample means, with randomization confidence limits for the difference
 // between the population means.
 #include "array.h"
-#include "case_menu.h"
 #include "confidence.h"
 #include "intake.h"
 #include "io.h"
