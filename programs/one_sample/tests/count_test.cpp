@@ -168,6 +168,8 @@ std::vector<Fixture> fixtures() {
     f.push_back({"mixed magnitudes 2", mixedMagnitudes(2, 3)});
     // Whole numbers: many sums equal the observed one exactly.
     f.push_back({"ties", reals({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 3, 2})});
+    // A negative observed sum: all three bounds below zero.
+    f.push_back({"negative sum", reals({-1.5f, -2.25f, 3.0f, -4.0f, -0.5f, -7.0f, 1.0f, -2.0f, -2.0f, 0.75f, -3.0f})});
     // Zeros of both signs among the values.
     f.push_back({"signed zeros", reals({0.5f, -0.0f, 0.25f, 0.0f, -0.75f, 0.0f, 1.0f, -0.0f, 0.5f})});
     // A large observed sum: the tolerance scales with it.
