@@ -5,6 +5,7 @@
 // the main paths are in cases/.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +23,7 @@ constexpr const char* kData = "Values 1 2 3\n3 2\n1 4\n2 -1.5\n3 0.25\n";
 
 struct Transcript {
     std::string console, log;
+    int status;
 };
 
 std::string slurp(const fs::path& p) {
@@ -31,15 +33,15 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-Transcript run(const std::string& answers) {
+Transcript run(const std::string& answers, const std::string& data = kData) {
     std::string templ = (fs::temp_directory_path() / "kx1samp.XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("no temporary folder");
     const fs::path dir(templ);
-    std::ofstream(dir / "pairs.dat", std::ios::binary) << kData;
+    std::ofstream(dir / "pairs.dat", std::ios::binary) << data;
     std::ofstream(dir / "answers", std::ios::binary) << answers;
     const std::string cmd = "cd '" + dir.string() + "' && '" KX1SAMP "' < answers > console";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    Transcript t{slurp(dir / "console"), slurp(dir / "KX.LOG")};
+    const int status = std::system(cmd.c_str());
+    Transcript t{slurp(dir / "console"), slurp(dir / "KX.LOG"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     fs::remove_all(dir);
     return t;
 }
@@ -126,6 +128,7 @@ TEST(Dialogue, AnswersLeadWhereTheyShould) {
     for (const Dialogue& d : kDialogues) {
         SCOPED_TRACE(d.what);
         const Transcript t = run(d.answers);
+        EXPECT_EQ(t.status, 0);
         for (const Count& c : d.console) EXPECT_EQ(occurrences(t.console, c.text), c.times) << c.text;
         for (const char* text : d.log) EXPECT_NE(t.log.find(text), std::string::npos) << text;
         if (d.rows != std::vector<int>{-1}) {
@@ -138,6 +141,34 @@ TEST(Dialogue, AnswersLeadWhereTheyShould) {
                 << "the run ends with ..." << t.console.substr(t.console.size() > 80 ? t.console.size() - 80 : 0);
         }
     }
+}
+
+// The limits of the program's vectors: 5,000 values of a case on display and
+// 5,000 cases of the variable analysed.  Beyond them the run ends with the
+// error stop for an index outside its bounds, at the point where the vector
+// is filled.
+TEST(Dialogue, VectorLimitsEndTheRunWithTheErrorStop) {
+    std::string wide = "Wide\n1 5001\n";
+    for (int k = 0; k < 5001; ++k) wide += "1\n";
+    Transcript t = run(kOpen, wide);
+    EXPECT_EQ(t.status, 2);
+    EXPECT_NE(t.console.find("*ERR* AB-01"), std::string::npos);
+    EXPECT_EQ(occurrences(t.console, kMenu), 0);
+
+    std::string tall = "Tall\n5001 1\n";
+    for (int k = 0; k < 5001; ++k) tall += "1\n";
+    t = run(kVariable1, tall);
+    EXPECT_EQ(t.status, 2);
+    EXPECT_NE(t.console.find("*ERR* AB-01"), std::string::npos);
+    EXPECT_EQ(occurrences(t.console, " Which variable? "), 1);
+    EXPECT_EQ(occurrences(t.console, " Data sum ="), 0);
+
+    // 5000 cases are within the limits.
+    std::string most = "Most\n5000 1\n";
+    for (int k = 0; k < 5000; ++k) most += "1\n";
+    t = run(kVariable1 + "r\n1\n1\n1\n\nn\n", most);
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(occurrences(t.console, " Data sum = 5000.0000"), 2);
 }
 
 }  // namespace
