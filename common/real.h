@@ -11,6 +11,7 @@
 // and from integers follow the suite's rules too (see `real` and `ifix`).
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,7 +56,12 @@ public:
 
 private:
     // Adding +0 turns a -0 into +0 and leaves every other value as it is.
-    static float norm(float r) { return r + 0.0f; }
+    // A NaN result is the one the processor makes of 0/0 (sign bit set),
+    // also where the compiler has worked out a constant expression itself.
+    static float norm(float r) {
+        r = r + 0.0f;
+        return r == r ? r : std::bit_cast<float>(0xFFC00000u);
+    }
     float v_ = 0.0f;
 };
 
@@ -65,11 +71,26 @@ inline bool isNaN(Real x) { return std::isnan(x.f()); }
 
 // INTEGER to REAL: exact up to 2**24; above that the 24 leading bits are
 // kept and the rest dropped (truncation toward zero).
-Real real(std::int64_t i);
+inline Real real(std::int64_t i) {
+    const std::uint64_t mag = i < 0 ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i);
+    std::uint64_t kept = mag;
+    if (mag > (std::uint64_t{1} << 24)) {
+        const int bits = 64 - __builtin_clzll(mag);
+        kept = mag & ~((std::uint64_t{1} << (bits - 24)) - 1);
+    }
+    const float f = static_cast<float>(kept);  // exact: at most 24 significant bits
+    return Real(i < 0 ? -f : f);
+}
 
 // REAL to INTEGER, truncating toward zero; magnitudes of 2**31 or more give
 // +-2147483647 by sign, and the NaN of 0/0 gives -2147483647.
-std::int32_t ifix(Real x);
+inline std::int32_t ifix(Real x) {
+    const float v = x.f();
+    if (std::isnan(v)) return std::signbit(v) ? -2147483647 : 2147483647;
+    if (v >= 2147483648.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647;
+    return static_cast<std::int32_t>(v);
+}
 
 inline Real abs(Real x) { return Real(std::fabs(x.f())); }
 inline Real min(Real a, Real b) { return b < a ? b : a; }

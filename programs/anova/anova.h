@@ -20,29 +20,6 @@ namespace kx::anova {
 // Level numbers, cell counts and degrees of freedom are 16-bit integers.
 using Int2 = std::int16_t;
 
-// A checked table with three subscripts, each from 1; the first subscript
-// runs fastest in storage.
-template <class T>
-class Cube {
-public:
-    Cube(const char* name, int n1, int n2, int n3)
-        : name_(name), n1_(n1), n2_(n2), n3_(n3),
-          v_(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) * static_cast<std::size_t>(n3)) {}
-    T& operator()(int i, int j, int k) {
-        if (i < 1 || i > n1_) outOfBounds(name_, i, 1, n1_);
-        if (j < 1 || j > n2_) outOfBounds(name_, j, 1, n2_);
-        if (k < 1 || k > n3_) outOfBounds(name_, k, 1, n3_);
-        return v_[(static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(n2_) + static_cast<std::size_t>(j - 1)) *
-                      static_cast<std::size_t>(n1_) +
-                  static_cast<std::size_t>(i - 1)];
-    }
-
-private:
-    const char* name_;
-    int n1_, n2_, n3_;
-    std::vector<T> v_;
-};
-
 // Work storage of `LEVENE`; nothing in it survives from one call to the next.
 struct LeveneWork {
     Vec<Int2> N{"N", 100};

@@ -7,19 +7,6 @@
 
 namespace kx {
 
-Cube::Cube(const char* name, int n1, int n2, int n3)
-    : name_(name),
-      n1_(n1),
-      n2_(n2),
-      n3_(n3),
-      v_(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) * static_cast<std::size_t>(n3)) {}
-
-void Cube::check(int i, int j, int k) const {
-    if (i < 1 || i > n1_) outOfBounds(name_, i, 1, n1_);
-    if (j < 1 || j > n2_) outOfBounds(name_, j, 1, n2_);
-    if (k < 1 || k > n3_) outOfBounds(name_, k, 1, n3_);
-}
-
 namespace {
 
 // X'X and the inverses of its leading blocks.

@@ -15,37 +15,12 @@
 
 namespace kx {
 
-// A checked store with three subscripts, each from 1 to its bound.
-class Cube {
-public:
-    Cube(const char* name, int n1, int n2, int n3);
-    Real& operator()(int i, int j, int k) {
-        check(i, j, k);
-        return v_[index(i, j, k)];
-    }
-    const Real& operator()(int i, int j, int k) const {
-        check(i, j, k);
-        return v_[index(i, j, k)];
-    }
-
-private:
-    void check(int i, int j, int k) const;
-    std::size_t index(int i, int j, int k) const {
-        return (static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(n2_) + static_cast<std::size_t>(j - 1)) *
-                   static_cast<std::size_t>(n1_) +
-               static_cast<std::size_t>(i - 1);
-    }
-    const char* name_;
-    int n1_, n2_, n3_;
-    std::vector<Real> v_;
-};
-
 // The storage of MR1 for one analysis.
 struct MR1Store {
     // Kept from the first call: X'X and, for M = 1..NX, the inverse of its
     // leading M x M block in XINV(.,.,M).
     Mat<Real> XDX{"XDX", 20, 20};
-    Cube XINV{"XINV", 20, 20, 20};
+    Cube<Real> XINV{"XINV", 20, 20, 20};
 
     // Work storage, rewritten by every call.
     Mat<Real> G{"G", 20, 20};  // the block handed to the inversion
