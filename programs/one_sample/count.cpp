@@ -69,7 +69,8 @@ void percentages(const Counts& c, int divisor, Real& PLE, Real& PGE, Real& PABS)
 // chunk starts with one of the 2**L partial sums over D(1..L), formed once
 // by the same additions in the same order, and goes on with the same signed
 // values D(L+1..N) added one after another.  So every sum is bit for bit the
-// sum formed afresh, only shared where the additions are the same.
+// sum formed afresh, only shared where the additions are the same.  (Plain
+// float additions serve: a sum that starts at +0 never becomes -0.)
 
 // REALs compared through integers: the key orders the bit patterns as the
 // suite orders REALs (-0 below +0, the NaN of 0/0 below every number).
@@ -146,8 +147,8 @@ struct Enumeration {
     }
 };
 
-// Runs work(first, last) for chunks first..last-1 on up to `threads` threads,
-// each with its own scratch of C sums.
+// Runs work(c, S) for the chunks c = 0..n-1 on up to `threads` threads, each
+// thread with its own scratch S of C sums.
 template <class F>
 void onThreads(int threads, std::int64_t n, int C, F work) {
     std::atomic<std::int64_t> next{0};

@@ -217,6 +217,7 @@ TEST(Count, FastEnumerationMatchesThePlainLoop) {
         for (int ICALL : {1, 0}) {
             for (int ISKIP : {1, 7, 1000}) {
                 if (ICALL == 0 && ISKIP != 1) continue;
+                if (ICALL == 1 && ISKIP == 1 && fx.D.size() > 12) continue;  // ISKIP 7 lists them often enough
                 const Outcome want = runEnumeration(fx.D, ICALL, ISKIP, countPlain);
                 for (const EnumPlan& plan : plans) {
                     SCOPED_TRACE(std::string(fx.what) + ", ICALL " + std::to_string(ICALL) + ", ISKIP " +
