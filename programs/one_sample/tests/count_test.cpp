@@ -268,31 +268,66 @@ TEST(Count, FixturesReachTheEdgesTheyAreMeantFor) {
 // ---------------------------------------------------------------------------
 // Sampling.
 
-TEST(Sample, FirstPatternOfSeedOne) {
-    // Seed 1 draws 0.0169, 0.8953, 0.1115: the signs of the first and third
-    // values change, so the one random sum is -1 + 2 - 3 = -2 against 6:
-    // counts 1+1 at most, 1 at least, 1 as far from zero, of NRAND = 2.
-    std::vector<Real> D = reals({1.0f, 2.0f, 3.0f});
-    RAND.seed(1);
-    Real PLE, PGE, PABS;
-    Capture cap;
-    SAMPLE(span(D), 3, 2, PLE, PGE, PABS, 1, 1);
-    EXPECT_EQ(PLE.f(), 100.0f);
-    EXPECT_EQ(PGE.f(), 50.0f);
-    EXPECT_EQ(PABS.f(), 50.0f);
-    EXPECT_EQ(D, reals({-1.0f, 2.0f, -3.0f}));  // left in the last pattern
-    const std::string want =
-        "\r\n Comparison of Randomized Sums with Observed\r\n"
-        "                  <=        >=   2-sided\r\n"
-        "      Rand      Obs.      Obs.     count\r\n"
-        " =======================================\r\n"
-        "         2         2         1         1\r\n";
-    EXPECT_EQ(cap.console(), want);
-    EXPECT_EQ(cap.log(), want);
+const std::string kSampleHeading =
+    "\r\n Comparison of Randomized Sums with Observed\r\n"
+    "                  <=        >=   2-sided\r\n"
+    "      Rand      Obs.      Obs.     count\r\n"
+    " =======================================\r\n";
+
+struct SampleCase {
+    const char* what;
+    std::vector<Real> D;
+    int NRAND, seed;
+    Percentages want;
+    std::vector<Real> after;  // the signs of the last pattern
+    std::string rows;         // the listing with ISKIP = 1
+};
+
+TEST(Sample, CountsFromKnownDraws) {
+    const SampleCase cases[] = {
+        // Seed 1 draws 0.0169, 0.8953, 0.1115: the signs of the first and
+        // third values change, so the one random sum is -1 + 2 - 3 = -2
+        // against 6: 1+1 at most, 1 at least, 1 as far from zero, of 2.
+        {"first pattern of seed 1", reals({1.0f, 2.0f, 3.0f}), 2, 1, {100.0f, 50.0f, 50.0f},
+         reals({-1.0f, 2.0f, -3.0f}), "         2         2         1         1\r\n"},
+        // No random pattern: no draw, no row, every percentage 100.
+        {"NRAND 1", reals({1.0f, 2.0f, 3.0f}), 1, 5, {100.0f, 100.0f, 100.0f}, reals({1.0f, 2.0f, 3.0f}), ""},
+        // One value 300 and the same three draws: the sign changes, stays,
+        // changes back: sums -300, -300, 300.  The last equals the observed
+        // sum and all are as far from zero: 4, 2 and 4 of 4.  (300 - 1.0E-5
+        // is 300 in single precision: a fixed tolerance would give 100, 25,
+        // 25.)
+        {"large observed sum", reals({300.0f}), 4, 1, {100.0f, 50.0f, 100.0f}, reals({300.0f}),
+         "         2         2         1         2\r\n"
+         "         3         3         1         3\r\n"
+         "         4         4         2         4\r\n"},
+    };
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // (NRAND - 1) x N numbers are drawn.
+        RAND.seed(c.seed);
+        for (std::size_t k = 0; k < (c.NRAND - 1) * c.D.size(); ++k) RANDOM();
+        const RandState drawn = RAND;
+
+        std::vector<Real> D = c.D;
+        RAND.seed(c.seed);
+        Real PLE, PGE, PABS;
+        Capture cap;
+        SAMPLE(span(D), static_cast<int>(D.size()), c.NRAND, PLE, PGE, PABS, 1, 1);
+        EXPECT_EQ(PLE.f(), c.want.PLE);
+        EXPECT_EQ(PGE.f(), c.want.PGE);
+        EXPECT_EQ(PABS.f(), c.want.PABS);
+        EXPECT_EQ(D, c.after);
+        EXPECT_EQ(cap.console(), kSampleHeading + c.rows);
+        EXPECT_EQ(cap.log(), kSampleHeading + c.rows);
+        EXPECT_EQ(RAND.word1, drawn.word1);
+        EXPECT_EQ(RAND.word2, drawn.word2);
+        EXPECT_EQ(RAND.word3, drawn.word3);
+    }
 }
 
 TEST(Sample, SignChangesStartFromThePreviousPattern) {
-    // Draw the numbers here and apply them to a copy by hand: a sign changes
+    // Draw the numbers here and apply them to a copy: a sign changes
     // whenever its draw is below 0.5, counting from the signs left before.
     const std::vector<Real> given = reals({1.0f, -2.0f, 4.0f, 8.0f});
     const int NRAND = 6, N = 4;
@@ -300,50 +335,12 @@ TEST(Sample, SignChangesStartFromThePreviousPattern) {
     std::vector<Real> want = given;
     for (int k = 0; k < (NRAND - 1) * N; ++k)
         if (RANDOM() < Real(0.5f)) want[static_cast<std::size_t>(k % N)] = -want[static_cast<std::size_t>(k % N)];
-    const RandState after = RAND;
 
     std::vector<Real> D = given;
     RAND.seed(777);
     Real PLE, PGE, PABS;
     SAMPLE(span(D), N, NRAND, PLE, PGE, PABS, 0, 1);
     EXPECT_EQ(D, want);
-    // Exactly (NRAND - 1) x N numbers were drawn.
-    EXPECT_EQ(RAND.word1, after.word1);
-    EXPECT_EQ(RAND.word2, after.word2);
-    EXPECT_EQ(RAND.word3, after.word3);
-}
-
-TEST(Sample, OneRandomizationDrawsNothingAndGivesHundred) {
-    std::vector<Real> D = reals({1.0f, 2.0f, 3.0f});
-    RAND.seed(5);
-    Real PLE, PGE, PABS;
-    Capture cap;
-    SAMPLE(span(D), 3, 1, PLE, PGE, PABS, 1, 1);
-    EXPECT_EQ(PLE.f(), 100.0f);
-    EXPECT_EQ(PGE.f(), 100.0f);
-    EXPECT_EQ(PABS.f(), 100.0f);
-    EXPECT_EQ(RAND.word1, 5);
-    EXPECT_EQ(D, reals({1.0f, 2.0f, 3.0f}));
-    // The heading, and no row.
-    EXPECT_EQ(cap.console(),
-              "\r\n Comparison of Randomized Sums with Observed\r\n"
-              "                  <=        >=   2-sided\r\n"
-              "      Rand      Obs.      Obs.     count\r\n"
-              " =======================================\r\n");
-}
-
-TEST(Sample, LargeObservedSumCountsItsEquals) {
-    // One value 300; seed 1 draws 0.0169, 0.8953, 0.1115: the random sums
-    // are -300, -300, 300.  The last equals the observed sum, and all three
-    // are as far from zero: 4, 2 and 4 of NRAND = 4.  (300 - 1.0E-5 is 300
-    // in single precision, so a fixed tolerance would give 100, 25, 25.)
-    std::vector<Real> D = reals({300.0f});
-    RAND.seed(1);
-    Real PLE, PGE, PABS;
-    SAMPLE(span(D), 1, 4, PLE, PGE, PABS, 0, 1);
-    EXPECT_EQ(PLE.f(), 100.0f);
-    EXPECT_EQ(PGE.f(), 50.0f);
-    EXPECT_EQ(PABS.f(), 100.0f);
 }
 
 TEST(Sample, SilentWithoutThePrintFlag) {

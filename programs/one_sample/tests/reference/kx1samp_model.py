@@ -128,10 +128,10 @@ def fmt_f(x, w, d):
     return "*" * w if len(t) > w else t.rjust(w)
 
 
-def limits(method, nrand, seed, x):
+def grid(x):
+    """The mean, its standard error, and the 36 trial shifts with their step."""
     n = len(x)
-    dsum = total(x)
-    xmean = f32(dsum / float(n))
+    xmean = f32(total(x) / float(n))
     ssq = 0.0
     for v in x:
         dev = f32(v - xmean)
@@ -139,11 +139,15 @@ def limits(method, nrand, seed, x):
     se = f32(f32(math.sqrt(f32(ssq / f32(float(n) - 1.0)))) / f32(math.sqrt(float(n))))
     dlow = f32(xmean - f32(se * 3.5))
     dstep = f32(se * f32(0.2))
+    return xmean, se, [f32(dlow + f32(dstep * float(k - 1))) for k in range(1, 37)], dstep
+
+
+def limits(method, nrand, seed, x):
+    xmean, se, deltas, dstep = grid(x)
     q = []
     lines = []
     xl95 = xu95 = xl99 = xu99 = None
-    for k in range(1, 37):
-        delta = f32(dlow + f32(dstep * float(k - 1)))
+    for k, delta in enumerate(deltas, start=1):
         x1 = [f32(v - delta) for v in x]
         if method == "C":
             p = enumerate_all(x1)
@@ -202,16 +206,7 @@ def search(first=1, last=30000):
     (a standard error of 2, hence steps of 0.4)."""
     devs = [-9, -8, -4, -3, -1, 0, 2, 6, 7, 10]
     x = [f32(14.4 + d) for d in devs]
-    n = len(x)
-    xmean = f32(total(x) / float(n))
-    ssq = 0.0
-    for v in x:
-        dev = f32(v - xmean)
-        ssq = f32(ssq + f32(dev * dev))
-    se = f32(f32(math.sqrt(f32(ssq / f32(float(n) - 1.0)))) / f32(math.sqrt(float(n))))
-    dlow = f32(xmean - f32(se * 3.5))
-    dstep = f32(se * f32(0.2))
-    deltas = [f32(dlow + f32(dstep * float(k - 1))) for k in range(1, 37)]
+    deltas = grid(x)[2]
     k = [fmt_f(v, 12, 3) for v in deltas].index("      10.200")
     rows = [[f32(v - deltas[k - 1]) for v in x], [f32(v - deltas[k]) for v in x]]
     want = (f32(1.8), f32(3.4))
