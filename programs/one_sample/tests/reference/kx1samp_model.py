@@ -15,40 +15,11 @@ the exact value half away from zero).
 It shares no code with the program.
 """
 import math
-import struct
+import os
 import sys
-from decimal import ROUND_HALF_UP, Decimal
 
-
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def from_bits(b):
-    return struct.unpack("<f", struct.pack("<I", b))[0]
-
-
-C1, C2, C3 = from_bits(0x380A9151), from_bits(0x380A64D7), from_bits(0x380A5225)
-
-
-class Rand:
-    def __init__(self, seed):
-        self.w = [seed, seed, seed]
-
-    def draw(self):
-        w1, w2, w3 = self.w
-        w1 = 171 * (w1 % 177) - 2 * (w1 // 177)
-        w2 = 172 * (w2 % 176) - 35 * (w2 // 176)
-        w3 = 170 * (w3 % 178) - 63 * (w3 // 178)
-        if w1 < 0:
-            w1 += 30269
-        if w2 < 0:
-            w2 += 30307
-        if w3 < 0:
-            w3 += 30323
-        self.w = [w1, w2, w3]
-        s = f32(f32(f32(w1 * C1) + f32(w2 * C2)) + f32(w3 * C3))
-        return f32(s - math.floor(s))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
+from kxref import Rand, f32, fmt_f  # noqa: E402
 
 
 TOL_MIN = f32(1.0e-5)
@@ -110,22 +81,6 @@ def sample(d, nrand, seed, skip=None, rows=None):
         if rows is not None and irand % skip == 0:
             rows.append((irand, c.nle, c.nge, c.nabs))
     return [pct(x, nrand) for x in (c.nle, c.nge, c.nabs)]
-
-
-def fmt_f(x, w, d):
-    """An F field: the exact value rounded half away from zero."""
-    if math.isinf(x):
-        t = "-inf" if x < 0 else "inf"
-        return t.rjust(w)
-    q = Decimal(x).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
-    neg = x < 0 or (x == 0 and math.copysign(1, x) < 0)
-    body = f"{abs(q):.{d}f}"
-    if d == 0:
-        body += "."
-    t = ("-" if neg else "") + body
-    if len(t) == w + 1 and body.startswith("0."):
-        t = ("-" if neg else "") + body[1:]
-    return "*" * w if len(t) > w else t.rjust(w)
 
 
 def grid(x):

@@ -14,49 +14,11 @@ where each line of the input holds a value and its sample number.
 Prints the lines of the test (mean difference, listed rows, percentages)
 and with --limits the Delta rows and the four limits.
 """
-import struct
+import os
 import sys
-from decimal import Decimal, ROUND_HALF_UP
 
-
-def f32(x):
-    return struct.unpack("f", struct.pack("f", x))[0]
-
-
-def bits(b):
-    return struct.unpack("f", struct.pack("I", b))[0]
-
-
-C1, C2, C3 = bits(0x380A9151), bits(0x380A64D7), bits(0x380A5225)
-
-
-class Generator:
-    def __init__(self, seed):
-        self.w = [seed, seed, seed]
-
-    def next(self):
-        w1, w2, w3 = self.w
-        w1 = 171 * (w1 % 177) - 2 * (w1 // 177)
-        w2 = 172 * (w2 % 176) - 35 * (w2 // 176)
-        w3 = 170 * (w3 % 178) - 63 * (w3 // 178)
-        if w1 < 0:
-            w1 += 30269
-        if w2 < 0:
-            w2 += 30307
-        if w3 < 0:
-            w3 += 30323
-        self.w = [w1, w2, w3]
-        s = f32(f32(f32(w1 * C1) + f32(w2 * C2)) + f32(w3 * C3))
-        return f32(s - int(s))
-
-
-def shuffle(gen, x):
-    """Random order of x in place, continuing from its present order."""
-    for k in range(len(x), 1, -1):
-        j = int(f32(gen.next() * k)) + 1
-        if j > k:
-            j = k
-        x[k - 1], x[j - 1] = x[j - 1], x[k - 1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
+from kxref import Rand as Generator, f32, fmt_e, fmt_f, shuffle  # noqa: E402
 
 
 def mean_difference(values, groups, n1, n2):
@@ -146,30 +108,11 @@ def limits(x, groups, nrand, seed):
 
 
 def F(w, d, v):
-    q = Decimal(v).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
-    text = ("-" if v < 0 or (v == 0 and str(v).startswith("-")) else "") + format(abs(q), "f")
-    if d == 0:
-        text += "."
-    if len(text) == w + 1 and (text.startswith("0.") or text.startswith("-0.")):
-        text = text.replace("0.", ".", 1)
-    return "*" * w if len(text) > w else text.rjust(w)
+    return fmt_f(v, w, d)
 
 
 def E(w, d, v):
-    if v == 0:
-        digits, exp = "0" * d, 0
-    else:
-        a = Decimal(abs(v))
-        exp = a.adjusted() + 1
-        m = (a.scaleb(-exp)).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
-        if m >= 1:
-            exp += 1
-            m = (a.scaleb(-exp)).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
-        digits = format(m, "f")[2:]
-    text = ("-" if v < 0 else "") + "0." + digits + "E" + ("-" if exp < 0 else "+") + "%02d" % abs(exp)
-    if len(text) == w + 1:
-        text = text.replace("0.", ".", 1)
-    return "*" * w if len(text) > w else text.rjust(w)
+    return fmt_e(v, w, d)
 
 
 def main():

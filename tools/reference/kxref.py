@@ -1,0 +1,87 @@
+"""Independent single-precision reference pieces, for working out the numbers
+of expected transcripts by hand: REAL arithmetic, the random number
+generator, the random permutation and the F and E fields.
+
+Every REAL operation is emulated by rounding the double result of one
+operation on two floats to the nearest float (which is the correctly rounded
+single-precision result).  Shares no code with the programs.
+"""
+import math
+import struct
+from decimal import ROUND_HALF_UP, Decimal
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def from_bits(b):
+    return struct.unpack("<f", struct.pack("<I", b))[0]
+
+
+C1, C2, C3 = from_bits(0x380A9151), from_bits(0x380A64D7), from_bits(0x380A5225)
+
+
+class Rand:
+    """The generator on its three words, all set to the seed."""
+
+    def __init__(self, seed):
+        self.w = [seed, seed, seed]
+
+    def draw(self):
+        w1, w2, w3 = self.w
+        w1 = 171 * (w1 % 177) - 2 * (w1 // 177)
+        w2 = 172 * (w2 % 176) - 35 * (w2 // 176)
+        w3 = 170 * (w3 % 178) - 63 * (w3 // 178)
+        if w1 < 0:
+            w1 += 30269
+        if w2 < 0:
+            w2 += 30307
+        if w3 < 0:
+            w3 += 30323
+        self.w = [w1, w2, w3]
+        s = f32(f32(f32(w1 * C1) + f32(w2 * C2)) + f32(w3 * C3))
+        return f32(s - math.floor(s))
+
+
+def shuffle(gen, x):
+    """Random order of x in place, continuing from its present order."""
+    for k in range(len(x), 1, -1):
+        j = int(f32(gen.draw() * k)) + 1
+        if j > k:
+            j = k
+        x[k - 1], x[j - 1] = x[j - 1], x[k - 1]
+
+
+def fmt_f(x, w, d):
+    """An F field: the exact value rounded half away from zero."""
+    if math.isinf(x):
+        t = "-inf" if x < 0 else "inf"
+        return t.rjust(w)
+    q = Decimal(x).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
+    neg = x < 0 or (x == 0 and math.copysign(1, x) < 0)
+    body = f"{abs(q):.{d}f}"
+    if d == 0:
+        body += "."
+    t = ("-" if neg else "") + body
+    if len(t) == w + 1 and body.startswith("0."):
+        t = ("-" if neg else "") + body[1:]
+    return "*" * w if len(t) > w else t.rjust(w)
+
+
+def fmt_e(x, w, d):
+    """An E field: mantissa 0.d digits, two exponent digits."""
+    if x == 0:
+        digits, exp = "0" * d, 0
+    else:
+        a = Decimal(abs(x))
+        exp = a.adjusted() + 1
+        m = (a.scaleb(-exp)).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
+        if m >= 1:
+            exp += 1
+            m = (a.scaleb(-exp)).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
+        digits = format(m, "f")[2:]
+    text = ("-" if x < 0 else "") + "0." + digits + "E" + ("-" if exp < 0 else "+") + "%02d" % abs(exp)
+    if len(text) == w + 1:
+        text = text.replace("0.", ".", 1)
+    return "*" * w if len(text) > w else text.rjust(w)
