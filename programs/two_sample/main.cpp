@@ -56,12 +56,14 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     return cfg;
 }
 
-// A variable number, asked until it lies in 1..NVAR.
-int askVariable(const char* question, int NVAR) {
+// A variable number, asked until it lies in 1..NVAR.  The answer is read
+// into J itself: an answer that leaves it unchanged (a slash) keeps the
+// number it held, the choice of an earlier set-up included.
+void askVariable(const char* question, int NVAR, int& J) {
     while (true) {
         out.con("(/,A,$)", question);
-        int J = readInt();
-        if (J >= 1 && J <= NVAR) return J;
+        readFree(consoleIn(), J);
+        if (J >= 1 && J <= NVAR) return;
     }
 }
 
@@ -96,10 +98,10 @@ int main() {
     Intake in = runIntake(cfg);
     const int NCASE = in.NCASE, NVAR = in.NVAR;
 
-    int IVAR, JSAMP;
+    int IVAR = 0, JSAMP = 0;
     while (true) {
-        IVAR = askVariable(" Which variable holds the data values? ", NVAR);
-        JSAMP = askVariable(" Which variable holds the sample numbers? ", NVAR);
+        askVariable(" Which variable holds the data values? ", NVAR, IVAR);
+        askVariable(" Which variable holds the sample numbers? ", NVAR, JSAMP);
         if (copySamples(DATA, NCASE, NVAR, IVAR, JSAMP, X, IG, G)) break;
         out.con("(/,A,/)", " Sample numbers must be 1 or 2!");
         pause("Press <ENTER> to continue");
@@ -109,18 +111,23 @@ int main() {
     out.log("(/,' Sample values are in variable',I3,' and sample numbers in',/,' variable',I3,'.')", IVAR, JSAMP);
 
     // A number of randomizations outside 1..kMaxNRAND asks both questions
-    // again.
+    // again.  The SKIP answer is kept like the variable numbers: a slash
+    // the second time keeps the one given the first time.
+    const Prompt skipPrompt{"(/,' You must also choose the SKIP number, where SKIP = 1 means',/,"
+                            "' that all randomization results will be printed, SKIP = 10',/,"
+                            "' means that every tenth one will be printed, etc.',2/,"
+                            "' SKIP number (1-1000)? ',$)"};
     int NRAND, ISKIP;
+    Real SKIP = 0.0f;
     do {
         NRAND = askNRAND({"(/,' You must now choose the number of randomizations required.',/,"
                           "' This should be made large (5000 or more) if randomization',/,"
                           "' confidence intervals are required.',2/,"
                           "' Number of randomizations required? ',$)"},
                          NrandCheck::None);
-        ISKIP = askSKIP({"(/,' You must also choose the SKIP number, where SKIP = 1 means',/,"
-                         "' that all randomization results will be printed, SKIP = 10',/,"
-                         "' means that every tenth one will be printed, etc.',2/,"
-                         "' SKIP number (1-1000)? ',$)"});
+        skipPrompt.ask();
+        readFree(consoleIn(), SKIP);
+        ISKIP = skipFrom(SKIP);
     } while (NRAND < 1 || NRAND > kMaxNRAND);
     const int ISEED = askSeed({"(/,A,$)", " Random number seed (1-30000)? "}, SeedRule::TruncateForce);
     out.log("(/,A,I6,A)", " Random number seed =", ISEED, ".");

@@ -151,6 +151,23 @@ std::vector<Row> rows() {
                      kSettings + seed +
                      oneRandomization("   -1.0000"),
                  "\n" + display(1, kV1[1], "   5.000", "   1.000") + oneRandomizationLog(3, 3, "   -1.0000")});
+    // An answer that leaves its number unchanged (a slash) keeps what the
+    // number held: after the refusal of variable 2 (-1 at case 2) the data
+    // variable stays 1; the sample-number variable stays 7 (asked again)
+    // until 3 is typed; after a number of randomizations of 0 the SKIP
+    // answer stays 2.  Samples {1, 2} and {3, 4} from seed 1: only
+    // randomization 2 (difference 1, as in the row with SKIP 0) is listed.
+    r.push_back({"slash_keeps_earlier_answers", "1 1 1\n2 -1 1\n3 2 2\n4 2 2\n", "y",
+                 "A\n1\n2\n\nA\n/\n7\n/\n3\n0\n2\n3\n/\n1\n\n\nn\n",
+                 display(1, kV1[1], "   1.000", "   1.000") + kMenu + kVariables + kRefused +
+                     display(1, kV1[1], "   1.000", "   1.000") + kMenu +
+                     "\n Which variable holds the data values? \n Which variable holds the sample numbers? \n"
+                     " Which variable holds the sample numbers? \n Which variable holds the sample numbers? \n" +
+                     kSettings + kSettings + seed +
+                     test("   -2.0000", "         2    1.0000\n", " 33.33", "100.00", " 66.67"),
+                 "\n" + display(1, kV1[1], "   1.000", "   1.000") + "\n" +
+                     display(1, kV1[1], "   1.000", "   1.000") +
+                     testLog(1, 3, "   -2.0000", "         2    1.0000\n", " 33.33", "100.00", " 66.67")});
     // A number of randomizations of 0 asks both questions again.
     r.push_back({"no_randomizations_asks_again", "1 1 1\n2 1 1\n3 2 2\n4 2 2\n", "y",
                  "A\n1\n2\n0\n5\n1\n1\n1\n\n\nn\n",
