@@ -49,9 +49,12 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     // " Wrong file name!" between empty lines; N or n to the retry stops.
     cfg.retryPrompt = " Do you want to try again (y/n)?";
     cfg.closeAfterRead = true;
-    // A factor and the data need two variables at least.
+    // Up to 50 variables; a file of one variable cannot hold both a factor
+    // and the data, so it is refused with a message of its own.
     cfg.checks = {{CountCheck::Count::Cases, 2, 5000, CountCheck::Reaction::LayoutStop,
                    " Number of cases outside range 2 to 5000!", "(/,A)"},
+                  {CountCheck::Count::Variables, 1, 50, CountCheck::Reaction::LayoutStop,
+                   " Number of variables outside range 1 to 50!", "(/,A)"},
                   {CountCheck::Count::Variables, 2, 50, CountCheck::Reaction::LayoutStop,
                    " Number of variables outside range 2 to 50!", "(/,A)"}};
     cfg.readValues = intoVector(DATA);

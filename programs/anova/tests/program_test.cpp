@@ -135,6 +135,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
 // -------------------------------------------------------------------------
+// The counts of the data file: NCASE 2 to 5000 and NVAR 1 to 50, each
+// outside its range refused with its message and the end of the run, before
+// any value is read; a single variable, which cannot hold both a factor and
+// the data, refused with a message of its own.
+
+struct Counts {
+    const char* name;
+    const char* counts;   // the count line of the data file
+    const char* message;  // nullptr: accepted, the case display follows
+};
+
+class CountChecks : public ::testing::TestWithParam<Counts> {};
+
+TEST_P(CountChecks, RefusedOrShown) {
+    const Counts& c = GetParam();
+    // A hundred values fill every accepted file.
+    std::string data = std::string("Counts\n") + c.counts + "\n";
+    for (int k = 1; k <= 100; ++k) data += "1\n";
+    Result r = run(data, "\n\ndata.dat\n\nQ\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string end = " Are you sure (y/n)? \r\n";
+    if (c.message) {
+        EXPECT_EQ(r.console.substr(r.console.size() - end.size() - std::string(c.message).size() - 2),
+                  end + c.message + "\r\n");
+        EXPECT_EQ(r.log.find(" Data:"), std::string::npos);
+    } else {
+        EXPECT_NE(r.console.find(end + " Data: Counts"), std::string::npos) << r.console;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, CountChecks,
+    ::testing::Values(Counts{"OneCase", "1 2", " Number of cases outside range 2 to 5000!"},
+                      Counts{"CasesAboveLimit", "5001 2", " Number of cases outside range 2 to 5000!"},
+                      // The cases are checked before the variables.
+                      Counts{"BothOutside", "5001 51", " Number of cases outside range 2 to 5000!"},
+                      Counts{"NoVariables", "3 0", " Number of variables outside range 1 to 50!"},
+                      Counts{"VariablesAboveLimit", "3 51", " Number of variables outside range 1 to 50!"},
+                      Counts{"OneVariable", "3 1", " Number of variables outside range 2 to 50!"},
+                      Counts{"TwoVariables", "2 2", nullptr},
+                      Counts{"FiftyVariables", "2 50", nullptr}),
+    [](const ::testing::TestParamInfo<Counts>& i) { return std::string(i.param.name); });
+
+// -------------------------------------------------------------------------
 // The same seed gives the same run; the seed is rounded to a whole number.
 
 TEST(Seed, SameSeedSameRun) {
