@@ -9,8 +9,7 @@ std::string readTitle(LineSource& src) { return readLine(src, 20); }
 void readCounts(LineSource& src, int& NCASE, int& NVAR) { readFree(src, NCASE, NVAR); }
 
 void readVector(LineSource& src, Vec<Real>& store, int NCASE, int NVAR) {
-    std::int64_t n = std::int64_t{NCASE} * NVAR;
-    if (n < 0) n = 0;
+    std::int64_t n = NCASE > 0 && NVAR > 0 ? std::int64_t{NCASE} * NVAR : 0;
     readFreeEach(src, static_cast<std::size_t>(n), [&store](std::size_t k) -> ReadTarget {
         if (k + 1 > static_cast<std::size_t>(store.size()))
             outOfBounds(store.name(), static_cast<long>(k + 1), 1, store.size());
@@ -19,8 +18,7 @@ void readVector(LineSource& src, Vec<Real>& store, int NCASE, int NVAR) {
 }
 
 void readMatrix(LineSource& src, Mat<Real>& X, int NCASE, int NVAR) {
-    std::int64_t n = std::int64_t{NCASE} * NVAR;
-    if (n < 0 || NVAR <= 0) n = 0;
+    std::int64_t n = NCASE > 0 && NVAR > 0 ? std::int64_t{NCASE} * NVAR : 0;
     readFreeEach(src, static_cast<std::size_t>(n), [&X, NVAR](std::size_t k) -> ReadTarget {
         int I = static_cast<int>(k / static_cast<std::size_t>(NVAR)) + 1;
         int J = static_cast<int>(k % static_cast<std::size_t>(NVAR)) + 1;

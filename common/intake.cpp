@@ -118,14 +118,11 @@ void caseMenu(const IntakeConfig& cfg, Intake& in) {
             if (isLetter(ans, cfg.analysisLetter)) return;
             if (isLetter(ans, 'L')) break;
         }
-        while (true) {
+        // An answer that leaves the number unchanged keeps the case shown.
+        do {
             out.con("(/,A,$)", " Which case? ");
-            int icase = readInt();
-            if (icase >= 1 && icase <= in.NCASE) {
-                in.ICASE = icase;
-                break;
-            }
-        }
+            readInto(in.ICASE);
+        } while (in.ICASE < 1 || in.ICASE > in.NCASE);
     }
 }
 

@@ -246,6 +246,10 @@ Real readReal() {
     return v;
 }
 
+void readInto(std::int32_t& v) { readFree(consoleIn(), v); }
+
+void readInto(Real& v) { readFree(consoleIn(), v); }
+
 std::string readLine(LineSource& src, std::size_t n) {
     std::string line;
     if (!src.next(line)) errorStop(ErrorCode::EndOfInput, "End of input while an answer is still needed");
@@ -325,7 +329,20 @@ void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n) {
 // ---------------------------------------------------------------------------
 // Pauses and stops.
 
+namespace {
+
+// Writes out what the run log holds back; a log that cannot take it ends the
+// run with the error stop, as any failure to write it does.
+void flushRunLog() {
+    std::FILE* f = runLog().file();
+    if (f && (std::fflush(f) != 0 || std::ferror(f)))
+        errorStop(ErrorCode::FileFailure, "The run log KX.LOG could not be written");
+}
+
+}  // namespace
+
 void pause(std::string_view text) {
+    flushRunLog();
     consoleOut().write(text);
     std::string ignored;
     consoleIn().next(ignored);
@@ -333,11 +350,11 @@ void pause(std::string_view text) {
 
 void finishRun() {
     consoleOut().flush();
-    runLog().flush();
     std::fflush(nullptr);
 }
 
 void stop() {
+    flushRunLog();
     finishRun();
     std::exit(0);
 }

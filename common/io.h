@@ -88,9 +88,13 @@ void readFree(LineSource& src, T&... targets) {
     readFree(src, list, sizeof...(T));
 }
 
-// Console shorthands.
+// Console shorthands.  readInt and readReal start from 0, so an answer that
+// leaves the value unchanged ("/" or ",") gives 0; readInto keeps what the
+// variable held, as a question asked again must.
 std::int32_t readInt();
 Real readReal();
+void readInto(std::int32_t& v);
+void readInto(Real& v);
 
 // Answer line: the first n characters of the next console line, blank-padded.
 std::string readAnswer(std::size_t n);
@@ -192,7 +196,8 @@ void pause(std::string_view text);
 [[noreturn]] void stop();
 // Writes the text and a line end to the console, then ends the run.
 [[noreturn]] void stopText(std::string_view text);
-// Completes and closes every open file; called by every end of a run.
+// Completes and closes every open file; called by every end of a run (the
+// plain stop checks first that the run log took everything).
 void finishRun();
 
 // ---------------------------------------------------------------------------

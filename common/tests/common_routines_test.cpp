@@ -338,6 +338,18 @@ TEST_F(RunLog, ExistingLinesAreKeptAndAnUnfinishedLastLineIsEnded) {
     }
 }
 
+TEST_F(RunLog, ALogThatCannotTakeTheLinesEndsTheRunWithTheErrorStop) {
+    fs::create_symlink("/dev/full", dir / "KX.LOG");  // every write fails: no space left
+    EXPECT_ERROR_STOP(
+        {
+            if (chdir(dir.c_str()) != 0) std::exit(9);
+            int IFLAG = -1;
+            LOGFIL(IFLAG);
+            stop();
+        },
+        "IO-04");
+}
+
 TEST_F(RunLog, ALogThatCannotBeOpenedEndsTheRun) {
     fs::create_directory(dir / "KX.LOG");  // not a file: it cannot be opened
     EXPECT_EQ(logfilIn(dir), "Log file KX.LOG cannot be opened!\r\nPress <ENTER> to Return to Previous Menu");
