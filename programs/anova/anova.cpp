@@ -73,10 +73,13 @@ void ANOVA(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NR
 
     // A randomized error mean square below TINY counts as zero.  The
     // threshold follows the scale of the values shuffled, so that data
-    // with a small spread are not all taken as having a zero error.
+    // with a small spread are not all taken as having a zero error.  When
+    // every value shuffled is 0 the threshold is 0 too, and an error mean
+    // square of exactly 0 must still count as zero.
     Real SSX = Real(0.0f);
     for (int I = 1; I <= NCASE; ++I) SSX = SSX + X(I) * X(I);
     const Real TINY = Real(1.0E-10f) * min(Real(1.0f), SSX / real(NCASE));
+    auto zeroError = [TINY](Real MSE) { return MSE < TINY || MSE == Real(0.0f); };
 
     for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
         PERMUT<Real>(X, NCASE);
@@ -84,7 +87,7 @@ void ANOVA(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NR
         Real FLEVR = Real(0.0f);
         TEST(S.test, IG, X, NCASE, NF, SS, MS, IDF, FLEVR, NT, LEVR, 0);
         for (int I = 1; I <= NT - 1; ++I) {
-            if (MS(NT) < TINY) {
+            if (zeroError(MS(NT))) {
                 // A zero error makes every F-value of the set infinite.
                 STATS(I) = Real(999.99f);
                 COUNT(I) += Real(1.0f);
