@@ -66,13 +66,13 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     return cfg;
 }
 
-// Asks for a variable number until it lies in 1..NVAR.
-Int2 askVariable(int NVAR, auto&& prompt) {
+// Asks for a variable number until it lies in 1..NVAR.  An answer that
+// leaves the number unchanged keeps the one chosen before.
+void askVariable(int NVAR, Int2& IVAR, auto&& prompt) {
     while (true) {
         prompt();
-        Int2 IVAR = 0;
         readFree(consoleIn(), IVAR);
-        if (IVAR >= 1 && IVAR <= NVAR) return IVAR;
+        if (IVAR >= 1 && IVAR <= NVAR) return;
         out.con("(/,A)", " Not allowed!");
     }
 }
@@ -83,13 +83,13 @@ void askDesign(int NVAR, int& NF, Vec<Int2>& IV) {
     while (true) {
         while (true) {
             out.con("(/,A,$)", " Number of factors in ANOVA (1 to 3)? ");
-            NF = readInt();
+            readInto(NF);
             if (NF >= 1 && NF <= 3) break;
             out.con("(/,A)", " Not allowed!");
         }
         for (int J = 1; J <= NF; ++J)
-            IV(J) = askVariable(NVAR, [J] { out.con("(/,A,I2,A,$)", " Variable holding levels for factor", J, "? "); });
-        IV(NF + 1) = askVariable(NVAR, [] { out.con("(/,A,$)", " Variable holding the data (X) values? "); });
+            askVariable(NVAR, IV(J), [J] { out.con("(/,A,I2,A,$)", " Variable holding levels for factor", J, "? "); });
+        askVariable(NVAR, IV(NF + 1), [] { out.con("(/,A,$)", " Variable holding the data (X) values? "); });
 
         bool twice = false;
         for (int I = 1; I <= NF; ++I)
@@ -101,13 +101,14 @@ void askDesign(int NVAR, int& NF, Vec<Int2>& IV) {
 }
 
 int askTransformation() {
+    int ITRAN = 0;
     while (true) {
         out.con("(/,' Data may be transformed if desired.  Choose from the list:',2/,"
                 "' (0) No transformation        (1) Natural logs',/,"
                 "' (2) Square root              (3) Cube root',/,"
                 "' (4) Reciprocal',2/,"
                 "' Choice (0,1,2,3,4)? ',$)");
-        int ITRAN = readInt();
+        readInto(ITRAN);
         if (ITRAN >= 0 && ITRAN <= 4) return ITRAN;
     }
 }

@@ -116,6 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TransformationSeven",
                 {"2", "1", "2", "3", "7", "0", "1", "1", "1", "X"},
                 " Choice (0,1,2,3,4)? \r\n Data may be transformed if desired."},
+        // An answer that leaves the number unchanged ("/") keeps what was
+        // chosen before: the design of the first round, the refused 7.
+        Refusal{"SlashKeepsTheDesign",
+                {"2", "1", "2", "1", "/", "/", "/", "3", "0", "1", "1", "1", "X"},
+                " Same variable must not be used twice!\r\n\r\n Number of factors in ANOVA (1 to 3)? \r\n"
+                " Variable holding levels for factor 1? \r\n Variable holding levels for factor 2? \r\n"
+                " Variable holding the data (X) values? \r\n Data may be transformed"},
+        Refusal{"SlashAtFirstIsNotAllowed",
+                {"/", "2", "/", "1", "2", "3", "0", "1", "1", "1", "X"},
+                " Number of factors in ANOVA (1 to 3)? \r\n Not allowed!\r\n\r\n"
+                " Number of factors in ANOVA (1 to 3)? \r\n Variable holding levels for factor 1? \r\n"
+                " Not allowed!\r\n\r\n Variable holding levels for factor 1? \r\n"
+                " Variable holding levels for factor 2? "},
+        Refusal{"SlashKeepsTheRefusedTransformation",
+                {"2", "1", "2", "3", "7", "/", "0", "1", "1", "1", "X"},
+                " Choice (0,1,2,3,4)? \r\n Data may be transformed if desired.  Choose from the list:\r\n\r\n"
+                " (0) No transformation        (1) Natural logs\r\n (2) Square root              (3) Cube root\r\n"
+                " (4) Reciprocal\r\n\r\n Choice (0,1,2,3,4)? \r\n Data may be transformed"},
         Refusal{"TransformationNegative",
                 {"2", "1", "2", "3", "-1", "0", "1", "1", "1", "X"},
                 " Choice (0,1,2,3,4)? \r\n Data may be transformed if desired."},
