@@ -62,7 +62,7 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
 void askVariable(const char* question, int NVAR, int& J) {
     while (true) {
         out.con("(/,A,$)", question);
-        readFree(consoleIn(), J);
+        readInto(J);
         if (J >= 1 && J <= NVAR) return;
     }
 }
@@ -126,7 +126,7 @@ int main() {
                           "' Number of randomizations required? ',$)"},
                          NrandCheck::None);
         skipPrompt.ask();
-        readFree(consoleIn(), SKIP);
+        readInto(SKIP);
         ISKIP = skipFrom(SKIP);
     } while (NRAND < 1 || NRAND > kMaxNRAND);
     const int ISEED = askSeed({"(/,A,$)", " Random number seed (1-30000)? "}, SeedRule::TruncateForce);
