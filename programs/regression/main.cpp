@@ -41,14 +41,15 @@ const char* const kBanner =
     "' Date: ',I2,'/',I2,'/',I4,'  Time: ',I2,':',I2,/)";
 
 // The regressors and the response chosen from the data-file variables:
-// IV(1..NX) for X(1)..X(NX), IV(NX+1) for Y.  Returns NX.
+// IV(1..NX) for X(1)..X(NX), IV(NX+1) for Y.  Returns NX.  An answer that
+// leaves a number unchanged keeps the one given before (0 at the start).
 int chooseVariables(int NVAR, Vec<int>& IV) {
     const int MAXX = NVAR - 1 < 20 ? NVAR - 1 : 20;
+    int NX = 0;
     while (true) {
-        int NX;
         while (true) {
             out.con("(/,A,I2,A,$)", " How many X variables (1-", MAXX, ")? ");
-            NX = readInt();
+            readInto(NX);
             if (NX >= 1 && NX <= MAXX) break;
             freeWriteConsole("Out of allowable range!");
         }
@@ -61,12 +62,12 @@ int chooseVariables(int NVAR, Vec<int>& IV) {
             bool ok = true;
             for (int J = 1; J <= NX && ok; ++J) {
                 out.con("(A,I2,A,$)", "    X(", J, ")?        ");
-                IV(J) = readInt();
+                readInto(IV(J));
                 ok = IV(J) >= 1 && IV(J) <= NVAR;
             }
             if (ok) {
                 out.con("(A,$)", "        Y?        ");
-                IV(NX + 1) = readInt();
+                readInto(IV(NX + 1));
                 ok = IV(NX + 1) >= 1 && IV(NX + 1) <= NVAR;
             }
             for (int I = 1; I <= NX + 1 && ok; ++I)
