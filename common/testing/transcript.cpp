@@ -18,13 +18,6 @@ namespace kx::testing {
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string visible(const std::string& line) {
     std::string v;
     for (char c : line) {
@@ -100,6 +93,29 @@ int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, 
 
 }  // namespace
 
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Run runProgram(const fs::path& binary, const std::map<std::string, std::string>& files, const std::string& answers) {
+    fs::path dir = freshFolder();
+    for (const auto& [name, content] : files) std::ofstream(dir / name, std::ios::binary) << content;
+    fs::path in = dir.parent_path() / (dir.filename().string() + ".answers");
+    fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
+    std::ofstream(in, std::ios::binary) << answers;
+    Run r;
+    r.status = runIn(fs::absolute(binary), dir, in, console);
+    r.console = readFile(console);
+    r.log = readFile(dir / "KX.LOG");
+    fs::remove_all(dir);
+    fs::remove(in);
+    fs::remove(console);
+    return r;
+}
+
 std::string maskDate(const std::string& text) {
     static const std::regex date(" Date: [ 0-9][0-9]/[ 0-9][0-9]/[0-9]{4}  Time: [ 0-9][0-9]:[ 0-9][0-9]");
     return std::regex_replace(text, date, " Date: DD/MM/YYYY  Time: HH:MM");
@@ -114,7 +130,7 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
     int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console);
 
     int wantStatus = 0;
-    if (fs::exists(caseDir / "exit")) wantStatus = std::stoi(slurp(caseDir / "exit"));
+    if (fs::exists(caseDir / "exit")) wantStatus = std::stoi(readFile(caseDir / "exit"));
     if (status != wantStatus) {
         o.ok = false;
         o.report += "exit status " + std::to_string(status) + ", expected " + std::to_string(wantStatus) + "\n";
@@ -126,12 +142,12 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
             o.report += difference(what, w, g);
         }
     };
-    std::string gotConsole = slurp(console);
-    compare("console", slurp(caseDir / "console"), gotConsole);
+    std::string gotConsole = readFile(console);
+    compare("console", readFile(caseDir / "console"), gotConsole);
     bool logExpected = fs::exists(caseDir / "KX.LOG");
     bool logThere = fs::exists(dir / "KX.LOG");
     if (logExpected && logThere) {
-        compare("KX.LOG", slurp(caseDir / "KX.LOG"), slurp(dir / "KX.LOG"));
+        compare("KX.LOG", readFile(caseDir / "KX.LOG"), readFile(dir / "KX.LOG"));
     } else if (logExpected != logThere) {
         o.ok = false;
         o.report += logExpected ? "no KX.LOG was written\n" : "a KX.LOG was written where none is expected\n";
@@ -144,7 +160,7 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
                 o.report += e.path().filename().string() + " was not written\n";
                 continue;
             }
-            compare(e.path().filename().string(), slurp(e.path()), slurp(got));
+            compare(e.path().filename().string(), readFile(e.path()), readFile(got));
         }
     }
     if (!keep.empty()) {

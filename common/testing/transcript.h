@@ -14,9 +14,23 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace kx::testing {
+
+// The whole content of a file, bytes as they are ("" when it is missing).
+std::string readFile(const std::filesystem::path& p);
+
+// One run of a program in a fresh folder holding `files` (name -> content),
+// with `answers` on standard input.
+struct Run {
+    int status = -1;
+    std::string console;
+    std::string log;  // KX.LOG, "" when none was written
+};
+Run runProgram(const std::filesystem::path& binary, const std::map<std::string, std::string>& files,
+               const std::string& answers);
 
 // Replaces every " Date: dd/mm/yyyy  Time: hh:mm" with a fixed mask.
 std::string maskDate(const std::string& text);

@@ -17,35 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string console, log;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = kx::testing::Run;
 
 // Runs the program in a new folder holding data.dat with the answers on
 // its standard input.
 Result run(const std::string& data, const std::string& answers) {
-    fs::path dir = fs::temp_directory_path() / ("kxanova_test_XXXXXX");
-    std::string tmpl = dir.string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-    dir = tmpl;
-    std::ofstream(dir / "data.dat", std::ios::binary) << data;
-    std::ofstream(dir / "answers", std::ios::binary) << answers;
-    std::string cmd = "cd '" + dir.string() + "' && '" KX_PROGRAM "' < answers > console 2>&1";
-    Result r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.console = slurp(dir / "console");
-    if (fs::exists(dir / "KX.LOG")) r.log = slurp(dir / "KX.LOG");
-    fs::remove_all(dir);
-    return r;
+    return kx::testing::runProgram(KX_PROGRAM, {{"data.dat", data}}, answers);
 }
 
 const std::string kIntake = "\n\ndata.dat\n\nA\n";

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "transcript.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,29 +23,10 @@ namespace {
 // Three cases of two variables: (1, 4), (2, -1.5), (3, 0.25).
 constexpr const char* kData = "Values 1 2 3\n3 2\n1 4\n2 -1.5\n3 0.25\n";
 
-struct Transcript {
-    std::string console, log;
-    int status;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Transcript = kx::testing::Run;
 
 Transcript run(const std::string& answers, const std::string& data = kData) {
-    std::string templ = (fs::temp_directory_path() / "kx1samp.XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("no temporary folder");
-    const fs::path dir(templ);
-    std::ofstream(dir / "pairs.dat", std::ios::binary) << data;
-    std::ofstream(dir / "answers", std::ios::binary) << answers;
-    const std::string cmd = "cd '" + dir.string() + "' && '" KX1SAMP "' < answers > console";
-    const int status = std::system(cmd.c_str());
-    Transcript t{slurp(dir / "console"), slurp(dir / "KX.LOG"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    fs::remove_all(dir);
-    return t;
+    return kx::testing::runProgram(KX1SAMP, {{"pairs.dat", data}}, answers);
 }
 
 int occurrences(const std::string& text, const std::string& what) {

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string crlf(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -217,8 +210,8 @@ TEST_P(Dialogue, MatchesExactly) {
     fs::create_directories(dir / "files");
     std::ofstream(dir / "files" / "dialogue.dat", std::ios::binary) << "Dialogue\n4 3\n" << row.values;
     std::ofstream(dir / "answers", std::ios::binary) << "\n\ndialogue.dat\n" << row.confirm << "\n" << row.answers;
-    std::ofstream(dir / "console", std::ios::binary) << crlf(slurp(start / "start_console") + row.console);
-    std::ofstream(dir / "KX.LOG", std::ios::binary) << crlf(slurp(start / "start_log") + row.log);
+    std::ofstream(dir / "console", std::ios::binary) << crlf(kx::testing::readFile(start / "start_console") + row.console);
+    std::ofstream(dir / "KX.LOG", std::ios::binary) << crlf(kx::testing::readFile(start / "start_log") + row.log);
     kx::testing::Outcome o = kx::testing::runCase(KX_PROGRAM, dir);
     EXPECT_TRUE(o.ok) << o.report;
     fs::remove_all(dir);
