@@ -33,7 +33,7 @@ public:
     friend Real operator+(Real a, Real b) { return Real(norm(a.v_ + b.v_)); }
     friend Real operator-(Real a, Real b) { return Real(norm(a.v_ - b.v_)); }
     friend Real operator*(Real a, Real b) { return Real(norm(a.v_ * b.v_)); }
-    friend Real operator/(Real a, Real b) { return Real(norm(a.v_ / b.v_)); }
+    friend Real operator/(Real a, Real b) { return Real(quotient(a.v_ / b.v_)); }
     Real& operator+=(Real b) { return *this = *this + b; }
     Real& operator-=(Real b) { return *this = *this - b; }
     Real& operator*=(Real b) { return *this = *this * b; }
@@ -56,9 +56,10 @@ public:
 
 private:
     // Adding +0 turns a -0 into +0 and leaves every other value as it is.
-    // A NaN result is the one the processor makes of 0/0 (sign bit set),
-    // also where the compiler has worked out a constant expression itself.
-    static float norm(float r) {
+    static float norm(float r) { return r + 0.0f; }
+    // A NaN quotient is the one the processor makes of 0/0 (sign bit set),
+    // also where the compiler has worked out a constant 0/0 itself.
+    static float quotient(float r) {
         r = r + 0.0f;
         return r == r ? r : std::bit_cast<float>(0xFFC00000u);
     }
