@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "datafile.h"
 #include "text_source.h"
@@ -63,6 +64,27 @@ TEST(Random, StaysInTheUnitInterval) {
     for (int k = 0; k < 100000; ++k) {
         Real r = RANDOM();
         ASSERT_TRUE(r >= Real(0.0f) && r < Real(1.0f));
+    }
+}
+
+TEST(Random, BlocksAndJumpsFollowTheSameStream) {
+    // Lengths past the cycle of word 1 (30268 draws) cover its wrap.
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{30268}, std::size_t{40000}}) {
+        RandState one, block, jump;
+        one.seed(29999);
+        block = jump = one;
+        std::vector<Real> r(n);
+        RANDOMS(block, r.data(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            Real d = RANDOM(one);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(d.f()), std::bit_cast<std::uint32_t>(r[k].f())) << k;
+        }
+        jump = ahead(jump, n);
+        EXPECT_EQ(one.word1, block.word1);
+        EXPECT_EQ(one.word3, block.word3);
+        EXPECT_EQ(one.word1, jump.word1);
+        EXPECT_EQ(one.word2, jump.word2);
+        EXPECT_EQ(one.word3, jump.word3);
     }
 }
 
@@ -117,6 +139,20 @@ TEST(Permut, ThreeElementsFromSeedOneAndCallsAccumulate) {
     PERMUT<int, Real>(I, 3);
     EXPECT_EQ(I(1), 1);
     EXPECT_EQ(I(3), 3);
+}
+
+TEST(Permut, DrawsMadeBeforehandGiveTheSameOrder) {
+    Vec<int> A("A", 50), B("B", 50);
+    for (int k = 1; k <= 50; ++k) A(k) = B(k) = k;
+    RAND.seed(4321);
+    RandState s = RAND;
+    std::vector<Real> r(49);
+    for (int call = 0; call < 3; ++call) {
+        PERMUT<int, Real>(A, 50);
+        RANDOMS(s, r.data(), r.size());
+        PERMUT<int, Real>(B, 50, r.data());
+        for (int k = 1; k <= 50; ++k) ASSERT_EQ(A(k), B(k));
+    }
 }
 
 TEST(PermutDeathTest, MoreElementsThanTheBoundStops) {
