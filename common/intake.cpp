@@ -137,4 +137,14 @@ std::function<void(Values&, const Intake&)> caseFromVector(Vec<Real>& DATA, Vec<
     };
 }
 
+std::function<void(Intake&)> intoMatrix(Mat<Real>& X) {
+    return [&X](Intake& in) { readMatrix(*in.src, X, in.NCASE, in.NVAR); };
+}
+
+std::function<void(Values&, const Intake&)> caseFromMatrix(Mat<Real>& X) {
+    return [&X](Values& v, const Intake& in) {
+        for (int J = 1; J <= in.NVAR; ++J) v << J << X(in.ICASE, J);
+    };
+}
+
 }  // namespace kx

@@ -103,6 +103,10 @@ void caseMenu(const IntakeConfig& cfg, Intake& in);
 // case).
 std::function<void(Intake&)> intoVector(Vec<Real>& DATA);
 std::function<void(Values&, const Intake&)> caseFromVector(Vec<Real>& DATA, Vec<Real>& X);
+// The same for a matrix store with one row a case: the values into X(I, J),
+// the case display from row ICASE.
+std::function<void(Intake&)> intoMatrix(Mat<Real>& X);
+std::function<void(Values&, const Intake&)> caseFromMatrix(Mat<Real>& X);
 
 // The first character of an answer compared in both cases.
 inline bool isLetter(char answer, char upper) { return answer == upper || answer == upper + ('a' - 'A'); }
