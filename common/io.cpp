@@ -348,6 +348,14 @@ void pause(std::string_view text) {
     consoleIn().next(ignored);
 }
 
+void closeRunLog() {
+    flushRunLog();
+    if (std::FILE* f = runLog().file()) {
+        runLog().attach(nullptr);
+        if (std::fclose(f) != 0) errorStop(ErrorCode::FileFailure, "The run log KX.LOG could not be written");
+    }
+}
+
 void finishRun() {
     consoleOut().flush();
     std::fflush(nullptr);

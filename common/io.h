@@ -199,6 +199,10 @@ void pause(std::string_view text);
 // Completes and closes every open file; called by every end of a run (the
 // plain stop checks first that the run log took everything).
 void finishRun();
+// Completes and closes the run log before the end of a run; later writes to
+// it are dropped.  A log that cannot take what it holds back ends the run
+// with the error stop.
+void closeRunLog();
 
 // ---------------------------------------------------------------------------
 // Files.

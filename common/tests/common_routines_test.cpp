@@ -386,6 +386,22 @@ TEST_F(RunLog, ALogThatCannotTakeTheLinesEndsTheRunWithTheErrorStop) {
         "IO-04");
 }
 
+TEST_F(RunLog, ClosedBeforeTheEndKeepsItsLinesAndTakesNoMore) {
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.c_str()) != 0) std::exit(9);
+            int IFLAG = -1;
+            LOGFIL(IFLAG);
+            out.log("(A)", " kept");
+            closeRunLog();
+            out.log("(A)", " dropped");
+            closeRunLog();  // closing twice does nothing
+            stop();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(slurp(dir / "KX.LOG"), banner() + " kept\r\n");
+}
+
 TEST_F(RunLog, ALogThatCannotBeOpenedEndsTheRun) {
     fs::create_directory(dir / "KX.LOG");  // not a file: it cannot be opened
     EXPECT_EQ(logfilIn(dir), "Log file KX.LOG cannot be opened!\r\nPress <ENTER> to Return to Previous Menu");
