@@ -1,63 +1,15 @@
 // A test-only program: the shared start-up and intake dialogue with the
-// settings of the time-series program, followed by its randomization
-// settings, so that both can be run end to end before any program exists.
+// words of the time-series program, followed by its randomization
+// settings, so that both can be run end to end on their own.
 #include "array.h"
 #include "intake.h"
-#include "settings.h"
+#include "kxts.h"
 
 int main() {
     using namespace kx;
     Vec<Real> DATA("DATA", 50000);
     Vec<Real> X("X", 5000);
-
-    IntakeConfig cfg;
-    cfg.banner =
-        "(/,' #############################################################',/,"
-        "' #                           KXTS                            #',/,"
-        "' #                                                           #',/,"
-        "' # The KX program to out carry randomization tests on time   #',/,"
-        "' # series with up to 5000 observations.  the tests available #',/,"
-        "' # are:                                                      #',/,"
-        "' #                                                           #',/,"
-        "' # Tests on serial correlations and the von Neumann ratio,   #',/,"
-        "' # Trend tests,                                              #',/,"
-        "' # Periodogram analysis to test for cycles,                  #',/,"
-        "' # Tests on times between events, and                        #',/,"
-        "' # Tests using Stothers periodicity model.                   #',/,"
-        "' #                                                           #',/,"
-        "' # The data file should be in thhe standard KX format, with  #',/,"
-        "' # up to 50,000 data values.                                 #',/,"
-        "' #                                                           #',/,"
-        "' #                                                           #',/,"
-        "' #                  Version 2.13 (June, 2011)                #',/,"
-        "' #############################################################',2/,"
-        "' Date: ',I2,'/',I2,'/',I4,'  Time: ',I2,':',I2,/)";
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If the file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
-    cfg.namePrompt = " Name of data file (with the extension)? ";
-    cfg.failMessage = " Wrong file name!";
-    cfg.failLayout = "(/,A)";
-    cfg.retryPrompt = " Try again (y/n)? ";
-    cfg.retry = RetryRule::NoStops;
-    cfg.closeAfterRead = true;
-    cfg.checks = {{CountCheck::Count::Cases, 2, 5000, CountCheck::Reaction::PauseWithMessage,
-                   "Number of cases outside range 2 to 5000!"}};
-    cfg.readValues = intoVector(DATA);
-    cfg.caseDisplay =
-        "(/,' Data: ',A,'  # Cases:',I4,'  # Var:',I3,'  This case:',I3,/,' ',75('='),/,4(4X,'V',I2,G12.4,:))";
-    cfg.caseValues = caseFromVector(DATA, X);
-    cfg.closingRule = "(1X,75('='))";
-    cfg.menuTexts = {" Look at another case (L), choose an", " analysis (A) or quit (Q)? "};
-    cfg.analysisLetter = 'A';
-    runIntake(cfg);
-
-    int NRAND = askNRAND({"(/,A,$)", " Number of randomizations required? "}, NrandCheck::AskAgain);
-    int ISKIP = askSKIP({"(/,' You must define the SKIP factor.  For example, SKIP = 1 means',/,"
-                         "' print for every randomization; SKIP = 10 means print every',/,"
-                         "' tenth result, etc.',2/,' Value of SKIP (1-1000)? ',$)"});
-    int ISEED = askSeed({"(/,A,$)", " Random number seed (1-30000)? "}, SeedRule::ClampRound);
-    out.log(kSettingsEcho, NRAND, ISKIP, ISEED);
+    runIntake(ts::intakeConfig(DATA, X));
+    ts::askSettings();
     stop();
 }
