@@ -59,15 +59,15 @@ struct MultState {
     EvalState eval;
 };
 
-// How the randomizations are computed: the shuffles are made in order on
-// one thread, `wave` at a time, and the statistics of a wave are spread
-// over `threads` threads (0: one per core).  threads = 1 and wave = 1 is
-// the plain loop, one randomization after the other through WILKS, SUMF
-// and EVAL.  Every plan gives the same output.
+// How the randomizations are computed: `wave` at a time, in runs of
+// `chunk` consecutive ones spread over `threads` threads (0: one per
+// core); or, with `plain`, one after the other through WILKS, SUMF and
+// EVAL.  Every plan gives the same output.
 struct RandPlan {
     int threads = 0;
-    int wave = 512;
-    bool plain = false;  // the plain loop, whatever the other fields say
+    int wave = 1024;
+    int chunk = 16;
+    bool plain = false;
 };
 
 // The randomization test: prepares the data variables (centred, and
