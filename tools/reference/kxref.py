@@ -1,6 +1,6 @@
 """Independent single-precision reference pieces, for working out the numbers
-of expected transcripts by hand: REAL arithmetic, the random number
-generator, the random permutation and the F and E fields.
+of expected transcripts by hand: REAL arithmetic (add, sub, mul, div), the
+random number generator, the random permutation and the F and E fields.
 
 Every REAL operation is emulated by rounding the double result of one
 operation on two floats to the nearest float (which is the correctly rounded
@@ -13,6 +13,32 @@ from decimal import ROUND_HALF_UP, Decimal
 
 def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def z(x):
+    """A zero result is +0."""
+    return x + 0.0
+
+
+def add(a, b):
+    return z(f32(a + b))
+
+
+def sub(a, b):
+    return z(f32(a - b))
+
+
+def mul(a, b):
+    return z(f32(a * b))
+
+
+def div(a, b):
+    """A REAL quotient: a nonzero number over zero is an infinity, 0/0 not a number."""
+    if b == 0:
+        if a == 0 or a != a:
+            return float("nan")
+        return math.copysign(math.inf, a) * math.copysign(1, b)
+    return z(f32(a / b))
 
 
 def from_bits(b):
