@@ -24,33 +24,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, f32, fmt_e, fmt_f  # noqa: E402
+from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, sub  # noqa: E402
 
 NAN = float("nan")
-
-
-def z(x):
-    return x + 0.0
-
-
-def add(a, b):
-    return z(f32(a + b))
-
-
-def sub(a, b):
-    return z(f32(a - b))
-
-
-def mul(a, b):
-    return z(f32(a * b))
-
-
-def div(a, b):
-    if b == 0:
-        if a == 0 or a != a:
-            return NAN
-        return math.copysign(math.inf, a) * math.copysign(1, b)
-    return z(f32(a / b))
 
 
 # ---------------------------------------------------------------- fields
