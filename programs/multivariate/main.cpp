@@ -38,12 +38,8 @@ IntakeConfig intakeConfig(Vec<Real>& V, Vec<Real>& Z) {
         "' format.  If this file is not ready then quit this module and',/,"
         "' prepare the data file.',2/,' Continue (y/n)? ',$)";
     cfg.namePrompt = " Name of data file (with the extension)? ";
-    cfg.confirm = ConfirmRule::NoAsksAgain;
-    cfg.failMessage = " Wrong file name!";
-    cfg.failLayout = "(/,A,/)";
-    cfg.retryPrompt = " Do you want to try again (y/n)? ";
-    cfg.retry = RetryRule::NoStops;
-    cfg.closeAfterRead = false;
+    // The confirmation, " Wrong file name!", the retry question and their
+    // rules are the usual ones; the data file stays open.
     cfg.checks = {{CountCheck::Count::Cases, 3, MAXCASE, CountCheck::Reaction::LayoutPause,
                    " Too few or too many cases!", "(/,A)", "Press <ENTER> to continue"},
                   {CountCheck::Count::Variables, 2, MAXVAR, CountCheck::Reaction::LayoutPause,
@@ -54,9 +50,7 @@ IntakeConfig intakeConfig(Vec<Real>& V, Vec<Real>& Z) {
         "4(4X,'V',I2,G12.4,:))";
     cfg.caseValues = caseFromVector(V, Z);
     cfg.closingRule = "(1X,75('-'))";
-    cfg.menuLayout = "(/,A,A,$)";
     cfg.menuTexts = {" Look at another case (L), do an analysis", " (A) or Quit (Q)? "};
-    cfg.analysisLetter = 'A';
     return cfg;
 }
 

@@ -90,6 +90,10 @@ Real SD(Mat<Real>& X, int NCASE, int J);
 // empty sample or on a zero total determinant.
 void WILKS(WilksState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real& WLAM);
 
+// The end of the run on data that cannot be analysed: the message, a
+// pause and the stop.
+[[noreturn]] void endRun(const char* message);
+
 // The determinant of the leading N x N block of AA by elimination with
 // complete pivoting; the block is destroyed.
 void DETER(int N, Mat<Real>& AA, double& DET);

@@ -1,6 +1,5 @@
 // The sum of the logarithms of the one-way F-values of the variables, and
 // the within-sample sum of squares E.
-#include "io.h"
 #include "mult.h"
 
 namespace kx::mult {
@@ -58,11 +57,7 @@ void EVAL(EvalState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real& 
             NCLAS(K) = NCLAS(K) + 1;
         }
         for (int K = 1; K <= st.NSAMP; ++K)
-            if (NCLAS(K) == 0) {
-                freeWriteConsole("Zero sample size not allowed!");
-                pause("Press <ENTER> to continue");
-                stop();
-            }
+            if (NCLAS(K) == 0) endRun("Zero sample size not allowed!");
     }
 
     E = Real(0.0f);

@@ -8,16 +8,11 @@ namespace kx::mult {
 
 void DETER(int N, Mat<Real>& AA, double& DET) { DET = deter(N, AA); }
 
-namespace {
-
-// The end of the run on data that cannot be analysed.
-[[noreturn]] void endRun(const char* message) {
+void endRun(const char* message) {
     freeWriteConsole(message);
     pause("Press <ENTER> to continue");
     stop();
 }
-
-}  // namespace
 
 void WILKS(WilksState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real& WLAM) {
     Mat<Real>& COV = st.COV;
