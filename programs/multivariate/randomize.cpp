@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -187,20 +188,6 @@ private:
     std::vector<Real> n_;      // sample sizes as REALs
 };
 
-// Runs work(k, W) for k = 0..n-1 on `threads` threads, each with its own W.
-template <class W, class Make, class F>
-void onThreads(int threads, int n, Make make, F work) {
-    std::atomic<int> next{0};
-    auto worker = [&] {
-        W w = make();
-        for (int k; (k = next.fetch_add(1)) < n;) work(k, w);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(threads, n); ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread& th : pool) th.join();
-}
-
 }  // namespace
 
 void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>& X, int NRAND,
@@ -216,49 +203,54 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
 
     // A shuffle exchanges positions: what it does to S it does to any
     // vector.  The shuffles of a run of consecutive randomizations are
-    // made on the positions 1..NCASE, from the draws where the stream
+    // made on the positions 0..NCASE-1, from the draws where the stream
     // stands for the run; after each, position I holds the position in
     // the run's first S whose sample number it now has.
     std::vector<std::uint16_t> from(static_cast<std::size_t>(wave) * ncase);
     std::vector<int> start(static_cast<std::size_t>((wave + chunk - 1) / chunk) * ncase);
     std::vector<Stats> results(static_cast<std::size_t>(wave));
-    struct Draws {
-        std::vector<Real> r;
-        std::vector<std::uint16_t> P;
-    };
-    for (int first = 2; first <= NRAND; first += wave) {
-        const int n = std::min(wave, NRAND - first + 1);
-        const int runs = (n + chunk - 1) / chunk;
-        auto run = [&](int c) { return std::pair(c * chunk, std::min(n, (c + 1) * chunk)); };
-        auto positions = [&](int k) { return from.data() + static_cast<std::size_t>(k) * ncase; };
+    auto positions = [&](int k) { return from.data() + static_cast<std::size_t>(k) * ncase; };
 
-        onThreads<Draws>(
-            threads, runs, [&] { return Draws{std::vector<Real>(ncase), std::vector<std::uint16_t>(ncase)}; },
-            [&](int c, Draws& d) {
+    // Every thread goes through the waves; within a wave, the runs are
+    // shared out twice (their draws, then their statistics), and the
+    // calling thread alone puts S at the start of every run in between
+    // and hands on the results at the end.
+    std::barrier sync(threads);
+    std::atomic<int> nextDraws{0}, nextStats{0};
+    auto worker = [&](bool first) {
+        Allocations::Work w(stats);
+        std::vector<Real> r(ncase);
+        std::vector<std::uint16_t> P(ncase);
+        Span<std::uint16_t> PS("S", P.data(), NCASE);
+        for (int IRAND = 2; IRAND <= NRAND; IRAND += wave) {
+            const int n = std::min(wave, NRAND - IRAND + 1);
+            const int runs = (n + chunk - 1) / chunk;
+            auto run = [&](int c) { return std::pair(c * chunk, std::min(n, (c + 1) * chunk)); };
+
+            for (int c; (c = nextDraws.fetch_add(1)) < runs;) {
                 auto [k0, k1] = run(c);
                 RandState s = ahead(RAND, static_cast<std::uint64_t>(k0) * NDRAW);
-                Span<std::uint16_t> P("S", d.P.data(), NCASE);
-                for (int I = 1; I <= NCASE; ++I) P(I) = static_cast<std::uint16_t>(I - 1);
+                for (int I = 1; I <= NCASE; ++I) PS(I) = static_cast<std::uint16_t>(I - 1);
                 for (int k = k0; k < k1; ++k) {
-                    RANDOMS(s, d.r.data(), NDRAW);
-                    PERMUT(P, NCASE, d.r.data());
-                    std::copy_n(d.P.begin(), ncase, positions(k));
+                    RANDOMS(s, r.data(), NDRAW);
+                    PERMUT(PS, NCASE, r.data());
+                    std::copy_n(P.begin(), ncase, positions(k));
                 }
-            });
-        RAND = ahead(RAND, static_cast<std::uint64_t>(n) * NDRAW);
+            }
+            sync.arrive_and_wait();
+            if (first) {
+                RAND = ahead(RAND, static_cast<std::uint64_t>(n) * NDRAW);
+                for (int c = 0; c < runs; ++c) {
+                    int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
+                    const std::uint16_t* last = positions(run(c).second - 1);
+                    for (int I = 1; I <= NCASE; ++I) s0[I - 1] = S(I);
+                    for (int I = 1; I <= NCASE; ++I) S(I) = s0[last[I - 1]];
+                }
+                nextDraws = 0;
+            }
+            sync.arrive_and_wait();
 
-        // S at the start of every run, and after the wave, in order.
-        for (int c = 0; c < runs; ++c) {
-            int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
-            const std::uint16_t* last = positions(run(c).second - 1);
-            for (int I = 1; I <= NCASE; ++I) s0[I - 1] = S(I);
-            for (int I = 1; I <= NCASE; ++I) S(I) = s0[last[I - 1]];
-        }
-
-        // The statistics of every allocation of the wave.
-        onThreads<Allocations::Work>(
-            threads, runs, [&] { return Allocations::Work(stats); },
-            [&](int c, Allocations::Work& w) {
+            for (int c; (c = nextStats.fetch_add(1)) < runs;) {
                 auto [k0, k1] = run(c);
                 const int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
                 for (int k = k0; k < k1; k += GROUP) {
@@ -270,9 +262,19 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
                     }
                     stats.group(w, G, results.data() + k);
                 }
-            });
-        for (int k = 0; k < n; ++k) take(first + k, results[static_cast<std::size_t>(k)]);
-    }
+            }
+            sync.arrive_and_wait();
+            // The others go on with the draws of the next wave meanwhile.
+            if (first) {
+                nextStats = 0;
+                for (int k = 0; k < n; ++k) take(IRAND + k, results[static_cast<std::size_t>(k)]);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker, false);
+    worker(true);
+    for (std::thread& th : pool) th.join();
 }
 
 }  // namespace kx::mult
