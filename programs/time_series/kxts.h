@@ -10,10 +10,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "array.h"
 #include "intake.h"
+#include "layout.h"
 #include "random.h"
 #include "real.h"
 
@@ -66,6 +68,9 @@ bool interpolate(int N, Span<Real> T, Span<Real> X1, Span<Real> X);
 // True when interpolating at the times T(1..N) would divide by a bracket
 // of two equal times (before any time without a bracket is met).
 bool equalBracket(int N, Span<Real> T);
+// The line that announces the interpolation, with the interval between
+// the equally spaced times.
+void intervalLine(int N, Span<Real> T);
 // `interpolate`, writing the interpolated data on the first call of the
 // run; on a time without a bracket the run ends.
 void INTERP(int N, Span<Real> T, Span<Real> X1, Span<Real> X, RunFlags& flags);
@@ -74,13 +79,25 @@ void INTERP(int N, Span<Real> T, Span<Real> X1, Span<Real> X, RunFlags& flags);
 // place.
 void standardize(Span<Real> X, int N);
 
+// A table of n entries: `perLine` a line on the console (each entry written
+// through `con`, which leaves the line open, and a free-form blank after
+// every `perLine`-th), one a line on the run log through `log`, and a pause
+// after every `pauseEvery`-th entry.
+void entryTable(int n, int perLine, int pauseEvery, LayoutRef con, LayoutRef log,
+                const std::function<void(Values&, int)>& entry);
+
 // PERMUT(X, N) from a block of N-1 draws taken from RAND.
 void shuffle(Span<Real> X, int N, std::vector<Real>& draws);
 
-// The draws of `count` randomizations of `per` draws each, the first of
-// them starting at `start`, into r[0 .. count x per - 1], on `threads`
-// threads.
-void drawBlocks(const RandState& start, int per, int count, Real* r, int threads);
+// The next n randomizations of X(1..N), each a PERMUT of X with N-1 draws
+// from RAND continuing from the order the last one left, made on `threads`
+// threads: the shuffled orders are handed to work(first, count, rows) in
+// chunks of up to `chunk` consecutive randomizations (first counted from 0;
+// rows holds count x N values), from any thread, chunks in any order.  X is
+// left as the last of them and RAND moved on past their draws.
+void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
+                   const std::function<void(int, int, const float*)>& work);
+
 // Runs work(i) for i = 0..n-1 on up to `threads` threads (0: every core).
 void onThreads(int threads, int n, const std::function<void(int)>& work);
 int threadCount(int threads);
@@ -117,24 +134,19 @@ void PERIOD(Span<Real> X, int N, Span<Real> P, Real& KS, int ISTD);
 // formed in one pass over them, each in the order of `PERIOD`.
 class PeriodTables {
 public:
-    explicit PeriodTables(int N);
-    int N() const { return N_; }
-    int M() const { return M_; }
+    // The tables are made on `threads` threads.
+    explicit PeriodTables(int N, int threads = 1);
     // Proportions P(1..M) and KS of each of the n series x[s] (N values
     // each, already standardized), into P[s x M ..] and KS[s].
-    void ordinates(const float* const* x, int n, float* P, float* KS) const;
+    void ordinates(const float* const* x, int n, Real* P, Real* KS) const;
 
 private:
-    int N_, M_, M1_, stride_;
-    std::vector<float> cos_, sin_;  // row I-1: the angles I x C x k, k = 1..M-1
+    int N_, M_, M1_, blocks_;
+    // For each block of 32 frequencies and each time I: their 32 cosines,
+    // then their 32 sines (zero beyond M - 1).
+    std::vector<float> table_;
 };
 
-// The ordinates P1 (n rows of M) and KS1 of the next n randomizations of
-// the first N values of X, drawn from RAND (X is left shuffled as the last
-// of them).  IEQUAL = 0: each shuffled order is interpolated at the times T
-// and standardized afresh.
-void periodRandomizations(Span<Real> X, Span<Real> T, int N, int IEQUAL, int n, Real* P1, Real* KS1,
-                          const Speed& speed);
 void CYCLE1(Span<Real> X, Span<Real> T, int N, int NRAND, int IEQUAL, int ISKIP, RunFlags& flags,
             const Speed& speed = {});
 void PANAL(int N, Span<Real> X, Span<Real> T, int NRAND, int IEQUAL, int ISKIP, RunFlags& flags,
@@ -153,17 +165,21 @@ void INTVLS(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP);
 // The best fit per trial period L1..L2 of the events X(I) = 1 at the times
 // T(I) of a series of N possible times, into SD(1..L2-L1+1); with the
 // tables of every fit while the flag is not yet set.
-void STOTH1(Span<Real> X, Span<Real> T, int N, int L1, int L2, Span<Real> SD, RunFlags& flags);
+void STOTH1(Span<Real> X, Span<Real> T, int N, int L1, int L2, Span<Real> SD, RunFlags& flags,
+            const Speed& speed = {});
 
 // The sums of squared deviations S of every period and starting time,
 // looping over the events alone.  `events` holds the event times in series
-// order; S[(P - L1) x L2 + T0] receives the sum of period P and start T0.
+// order; S[(P - L1) x stothersStride(L2) + T0] receives the sum of period P
+// and start T0.
 void stothersSums(const float* events, int NEV, int L1, int L2, float* S);
+// L2 rounded up to whole lanes of 16 starts.
+inline int stothersStride(int L2) { return (L2 + 15) / 16 * 16; }
 
-// The best fits SD (n rows of L2-L1+1) of the next n randomizations of the
-// 0/1 values RX(1..N), drawn from RAND (RX is left shuffled as the last of
-// them).
-void stothersRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int n, Real* SD,
+// The best fits of the next n randomizations of the 0/1 values RX(1..N),
+// each a PERMUT of RX with draws from RAND: SD receives n rows of
+// L2-L1+1 fits; RX is left as the last of them.
+void stothersRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int n, std::vector<Real>& SD,
                             const Speed& speed);
 void STOTH(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP, RunFlags& flags, const Speed& speed = {});
 

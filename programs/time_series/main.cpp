@@ -106,9 +106,12 @@ int main() {
             SERIAL(NCASE, X, T, s.NRAND, IEQUAL, s.ISKIP, flags);
         } else if (isLetter(ANS, 'B')) {
             TREND(NCASE, X, T, s.NRAND, s.ISKIP);
-        } else if (isLetter(ANS, 'C') || isLetter(ANS, 'D') || isLetter(ANS, 'E')) {
-            out.con("(/,A,/)", " This test is not ready yet!");
-            pause("Press <ENTER> to continue");
+        } else if (isLetter(ANS, 'C')) {
+            PANAL(NCASE, X, T, s.NRAND, IEQUAL, s.ISKIP, flags);
+        } else if (isLetter(ANS, 'D')) {
+            INTVLS(NCASE, X, T, s.NRAND, s.ISKIP);
+        } else if (isLetter(ANS, 'E')) {
+            STOTH(NCASE, X, T, s.NRAND, s.ISKIP, flags);
         } else if (isLetter(ANS, 'Q')) {
             closeRunLog();
             stop();

@@ -26,14 +26,6 @@ void RSSTAT(int N, Span<Real> X, Span<Real> RS, Real& VN, int ISTD) {
     VN = S / real(N);
 }
 
-namespace {
-
-const char* const kInterval =
-    "(/,' The series is interpolated to produce equally-spaced values',/,"
-    "' with a time interval between them of',F10.4)";
-
-}  // namespace
-
 void SERIAL(int N, Span<Real> X, Span<Real> T, int NRAND, int IEQUAL, int ISKIP, RunFlags& flags) {
     const Real TOL = 1.0E-5f;
     if (constant(X, N)) return refuse(" A constant series cannot be tested!");
@@ -49,8 +41,7 @@ void SERIAL(int N, Span<Real> X, Span<Real> T, int NRAND, int IEQUAL, int ISKIP,
         // X is standardized in place and stays so for the randomizations.
         RSSTAT(N, X, RS, VN, 1);
     } else {
-        const Real DT = (T(N) - T(1)) / real(N - 1);
-        out.both(kInterval, DT);
+        intervalLine(N, T);
         INTERP(N, T, X, XI, flags);
         if (constant(XI, N)) return refuse(" A constant series cannot be tested!");
         RSSTAT(N, XI, RS, VN, 1);

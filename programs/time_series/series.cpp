@@ -63,6 +63,13 @@ bool equalBracket(int N, Span<Real> T) {
     return false;
 }
 
+void intervalLine(int N, Span<Real> T) {
+    out.both(
+        "(/,' The series is interpolated to produce equally-spaced values',/,"
+        "' with a time interval between them of',F10.4)",
+        interval(N, T));
+}
+
 void INTERP(int N, Span<Real> T, Span<Real> X1, Span<Real> X, RunFlags& flags) {
     if (!interpolate(N, T, X1, X)) {
         pause("Error in interpolation!  Press <ENTER> to quit.");
@@ -87,6 +94,20 @@ void standardize(Span<Real> X, int N) {
     }
     const Real SD = sqrt(ss / real(N));
     for (int I = 1; I <= N; ++I) X(I) = X(I) / SD;
+}
+
+void entryTable(int n, int perLine, int pauseEvery, LayoutRef con, LayoutRef log,
+                const std::function<void(Values&, int)>& entry) {
+    Values v;
+    for (int k = 1; k <= n; ++k) {
+        v.clear();
+        entry(v, k);
+        out.con(con, v);
+        out.log(log, v);
+        // A free-form blank ends the console line.
+        if (k % perLine == 0) freeWriteConsole(" ");
+        if (k % pauseEvery == 0) pause("Press <ENTER> to continue");
+    }
 }
 
 void shuffle(Span<Real> X, int N, std::vector<Real>& draws) {
@@ -117,16 +138,58 @@ void onThreads(int threads, int n, const std::function<void(int)>& work) {
     for (std::thread& th : pool) th.join();
 }
 
-void drawBlocks(const RandState& start, int per, int count, Real* r, int threads) {
-    if (per <= 0 || count <= 0) return;
-    // Each thread jumps to the first draw of its share of the blocks.
-    const int parts = std::min(threadCount(threads), count);
-    onThreads(parts, parts, [&](int p) {
-        const int first = static_cast<int>(static_cast<long long>(count) * p / parts);
-        const int last = static_cast<int>(static_cast<long long>(count) * (p + 1) / parts);
-        RandState s = ahead(start, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(per));
-        RANDOMS(s, r + static_cast<std::size_t>(first) * per, static_cast<std::size_t>(last - first) * per);
+void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
+                   const std::function<void(int, int, const float*)>& work) {
+    if (n <= 0) return;
+    const RandState start = RAND;
+    const int per = N - 1;
+    const int chunks = (n + chunk - 1) / chunk;
+    const auto firstDraw = [&](int r) {
+        return ahead(start, static_cast<std::uint64_t>(r) * static_cast<std::uint64_t>(per));
+    };
+    const auto count = [&](int c) { return std::min(chunk, n - c * chunk); };
+    const std::size_t NN = static_cast<std::size_t>(N);
+
+    // Each chunk's shuffles applied to the positions 1..N: where every
+    // value of the chunk's last order comes from in its first.
+    std::vector<int> moves(static_cast<std::size_t>(chunks) * NN);
+    onThreads(threads, chunks, [&](int c) {
+        // Work space kept by each thread from one chunk to the next.
+        thread_local std::vector<Real> draws;
+        draws.resize(static_cast<std::size_t>(count(c)) * per);
+        RandState s = firstDraw(c * chunk);
+        RANDOMS(s, draws.data(), draws.size());
+        Span<int> from("moves", moves.data() + c * NN, N);
+        for (int I = 1; I <= N; ++I) from(I) = I;
+        for (int r = 0; r < count(c); ++r) PERMUT(from, N, draws.data() + static_cast<std::size_t>(r) * per);
     });
+    // The order each chunk starts from, one chunk after the other.
+    std::vector<float> starts(static_cast<std::size_t>(chunks + 1) * NN);
+    for (int I = 1; I <= N; ++I) starts[I - 1] = X(I).f();
+    for (int c = 0; c < chunks; ++c) {
+        const float* from = starts.data() + c * NN;
+        float* to = starts.data() + (c + 1) * NN;
+        for (std::size_t i = 0; i < NN; ++i) to[i] = from[moves[c * NN + i] - 1];
+    }
+    // The shuffles again, from each chunk's first order, on all threads.
+    onThreads(threads, chunks, [&](int c) {
+        const int m = count(c);
+        thread_local std::vector<Real> draws;
+        thread_local std::vector<float> x, rows;
+        draws.resize(static_cast<std::size_t>(m) * per);
+        RandState s = firstDraw(c * chunk);
+        RANDOMS(s, draws.data(), draws.size());
+        x.assign(starts.begin() + c * NN, starts.begin() + (c + 1) * NN);
+        rows.resize(static_cast<std::size_t>(m) * NN);
+        Span<float> order("X", x.data(), N);
+        for (int r = 0; r < m; ++r) {
+            PERMUT(order, N, draws.data() + static_cast<std::size_t>(r) * per);
+            std::copy(x.begin(), x.end(), rows.begin() + static_cast<std::ptrdiff_t>(r * NN));
+        }
+        work(c * chunk, m, rows.data());
+    });
+    for (int I = 1; I <= N; ++I) X(I) = starts[chunks * NN + (I - 1)];
+    RAND = firstDraw(n);
 }
 
 }  // namespace kx::ts

@@ -1038,8 +1038,9 @@ def run(answers, files):
             elif a in "Qq":
                 s.log_open = False
                 s.stop()
-    except Ended:
-        pass
+    except Ended as e:
+        if s.pos < len(s.answers) or str(e) != "stop":
+            print("note: the run ended by %s with %d answers unread" % (e, len(s.answers) - s.pos), file=sys.stderr)
     return s.con, s.log
 
 
