@@ -30,7 +30,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, fmt_e, fmt_f  # noqa: E402
+from kxref import Rand, add, div, fmt_e, fmt_f, mul, sub  # noqa: E402
 
 
 # ---------------------------------------------------------------------------
@@ -38,30 +38,10 @@ from kxref import Rand, fmt_e, fmt_f  # noqa: E402
 
 
 def f32(x):
-    """One REAL result: rounded to single precision, a zero is +0."""
+    """A number as a REAL: rounded to single precision, a zero is +0."""
     if math.isinf(x) or math.isnan(x):
         return x
     return struct.unpack("<f", struct.pack("<f", x))[0] + 0.0
-
-
-def add(a, b):
-    return f32(a + b)
-
-
-def sub(a, b):
-    return f32(a - b)
-
-
-def mul(a, b):
-    return f32(a * b)
-
-
-def div(a, b):
-    if b == 0:
-        if a == 0:
-            return float("nan")
-        return math.copysign(math.inf, a) * math.copysign(1, b)
-    return f32(a / b)
 
 
 def sqrt(a):
