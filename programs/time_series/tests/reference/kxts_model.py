@@ -231,6 +231,9 @@ def case_display(s, title, ncase, nvar, icase, x):
         t += "    V" + fi(j, 2) + fg(x[j - 1], 12, 4)
         if j % 4 == 0 or j == nvar:
             t += NL
+    if nvar < 1:
+        # The first group's blanks and V come before a field without a value.
+        t += "    V" + NL
     s.both(t)
     s.both(" " + "=" * 75 + NL)
 
@@ -287,6 +290,10 @@ SERIES_PROMPT = (NL + " The variable that holds the time series values or the 0-
 
 
 def setup(s, ncase, nvar, data):
+    if nvar < 1:
+        s.c(NL + " The data file has no variables!" + NL + NL)
+        s.pause("Press <ENTER> to continue")
+        s.stop()
     while True:
         s.c(NL + " Is the time series equally spaced (y/n)? ")
         a = s.answer1()
