@@ -10,11 +10,11 @@ void Prompt::ask() const {
     }
 }
 
-int askNRAND(const Prompt& p, NrandCheck check) {
+int askNRAND(const Prompt& p, NrandCheck check, int least) {
     while (true) {
         p.ask();
         int NRAND = readInt();
-        if (NRAND >= 1 || check == NrandCheck::None) return NRAND;
+        if (NRAND >= (check == NrandCheck::AskAgain ? least : 1) || check == NrandCheck::None) return NRAND;
         if (check == NrandCheck::SetToOne) return 1;
     }
 }

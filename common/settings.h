@@ -19,7 +19,8 @@ struct Prompt {
     void ask() const;
 };
 
-// What happens to a number of randomizations below 1.
+// What happens to a number of randomizations below 1 (or below the least
+// number a test can use, where askNRAND is given one).
 enum class NrandCheck {
     AskAgain,  // the question again, without a message
     SetToOne,  // taken as 1, without a message
@@ -33,7 +34,8 @@ enum class SeedRule {
     TruncateForce,  // INT(SEED), then outside 1..30000 becomes 30000
 };
 
-int askNRAND(const Prompt& p, NrandCheck check);
+// With AskAgain the question comes again while the answer is below `least`.
+int askNRAND(const Prompt& p, NrandCheck check, int least = 1);
 // SKIP: the integer part of the smaller of the answer and 1000, at least 1.
 int askSKIP(const Prompt& p);
 int skipFrom(Real answer);
