@@ -1,15 +1,14 @@
 #include "count.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "io.h"
 #include "random.h"
 #include "settings.h"
+#include "threads.h"
 
 namespace kx {
 
@@ -147,22 +146,6 @@ struct Enumeration {
     }
 };
 
-// Runs work(c, S) for the chunks c = 0..n-1 on up to `threads` threads, each
-// thread with its own scratch S of C sums.
-template <class F>
-void onThreads(int threads, std::int64_t n, int C, F work) {
-    std::atomic<std::int64_t> next{0};
-    auto worker = [&]() {
-        std::vector<float> S(static_cast<std::size_t>(C));
-        for (std::int64_t c; (c = next.fetch_add(1)) < n;) work(c, S.data());
-    };
-    int t = static_cast<int>(std::min<std::int64_t>(threads, n));
-    std::vector<std::thread> pool;
-    for (int k = 1; k < t; ++k) pool.emplace_back(worker);
-    worker();
-    for (std::thread& th : pool) th.join();
-}
-
 }  // namespace
 
 Real sumOf(Span<Real> D, int N) {
@@ -218,8 +201,7 @@ void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL,
         }
     }
 
-    int threads = plan.threads > 0 ? plan.threads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::max(threads, 1);
+    const int threads = threadsFor(plan.threads);
     const std::int64_t chunks = std::int64_t{1} << (N - e.L);
     // With a listing, the rows of one wave of chunks are held until the wave
     // is done and then written in pattern order.
