@@ -2,10 +2,8 @@
 // to their first ten nearest neighbours against those of random point sets
 // drawn in the study rectangle with an inhibition distance.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "io.h"
@@ -13,6 +11,7 @@
 #include "settings.h"
 #include "sort.h"
 #include "spatial.h"
+#include "threads.h"
 
 namespace kx::spatial {
 
@@ -193,27 +192,11 @@ void setQ(int N, const float* x, const float* y, float* row, Real* Q) {
     for (int J = 0; J < 10; ++J) Q[J] = SUM[J] / real(N);
 }
 
-// Runs work(k, scratch) for k = 0..n-1 on up to `threads` threads, each
-// thread with its own scratch of `size` floats.
-template <class F>
-void onThreads(int threads, int n, int size, F work) {
-    std::atomic<int> next{0};
-    auto worker = [&]() {
-        std::vector<float> scratch(static_cast<std::size_t>(size));
-        for (int k; (k = next.fetch_add(1)) < n;) work(k, scratch.data());
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(threads, n); ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread& th : pool) th.join();
-}
-
 bool randomSetsFast(int NCASE, Vec<Real>& X, Vec<Real>& Y, const Area& a, int NRAND, int ISKIP, Tally& tally,
                     const NearPlan& plan) {
     const int N = NCASE;
     const float T = inhibitionThreshold(a.DINH);
-    int threads = plan.threads > 0 ? plan.threads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::max(threads, 1);
+    const int threads = threadsFor(plan.threads);
     const int wave = std::max(plan.wave, 1);
 
     // The points being placed: they start as X and Y, and X and Y get them
@@ -257,7 +240,7 @@ bool randomSetsFast(int NCASE, Vec<Real>& X, Vec<Real>& Y, const Area& a, int NR
             std::copy(px.begin(), px.end(), sx.begin() + static_cast<std::ptrdiff_t>(drawn) * N);
             std::copy(py.begin(), py.end(), sy.begin() + static_cast<std::ptrdiff_t>(drawn) * N);
         }
-        onThreads(threads, drawn, N, [&](int k, float* row) {
+        onThreads(threads, drawn, N, [&](std::int64_t k, float* row) {
             const std::size_t at = static_cast<std::size_t>(k) * N;
             setQ(N, &sx[at], &sy[at], row, &q[static_cast<std::size_t>(k) * 10]);
         });
