@@ -95,6 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
               " Variable number for first of 4 columns? \r\n Too large or too small" + kPause,
               " Variable number for first of 4 columns? \r\n Number of blocks of 16 quadrats =  2"},
              {}},
+        // One block, listed and followed by the pause; 4.9 and -0.5 count
+        // as 4 and 0.
+        Case{"four_rows_one_block", "ONE BLOCK\n4 4\n4.9 1 0 0\n0 -0.5 2 0\n0 0 3 0\n0 0 0 4\n",
+             kMead + std::vector<std::string>{""} + kRun,
+             {" Number of blocks of 16 quadrats =  1\r\n\r\n Counts in block  1\r\n"
+              "         4         1         0         0\r\n         0         0         2         0\r\n"
+              "         0         0         3         0\r\n         0         0         0         4\r\n"
+              "Press <ENTER> to continue\r\n Random number seed"},
+             {"first of 4 columns", "Counts in block  2"}},
         Case{"no_after_the_explanation", counts(8, 4), kIntake + std::vector<std::string>{"1", "n"},
              {" If the data are not in this form then stop at this point.\r\n\r\n Continue (y/n)? "},
              {"Number of blocks"}},

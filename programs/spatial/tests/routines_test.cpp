@@ -349,7 +349,9 @@ TEST_F(NEARNBTest, FastPathMatchesThePlainLoop) {
         EXPECT_EQ(want.complete, f.completes) << f.what;
         // A test without room for its points stops on a later set, after
         // set 2 is listed.
-        if (!f.completes) EXPECT_NE(want.console.find("\r\n      2   "), std::string::npos) << f.what;
+        if (!f.completes) {
+            EXPECT_NE(want.console.find("\r\n      2   "), std::string::npos) << f.what;
+        }
         for (const NearPlan& plan : plans) {
             SCOPED_TRACE(std::string(f.what) + ", threads " + std::to_string(plan.threads) + ", wave " +
                          std::to_string(plan.wave));
