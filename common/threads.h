@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -20,20 +21,29 @@ inline int threadsFor(int asked) {
 }
 
 // Runs work(k, scratch) for the items k = 0..n-1 on up to `threads` threads
-// (the calling thread among them), each thread with its own scratch of
-// `size` floats.
-template <class F>
-void onThreads(int threads, std::int64_t n, int size, F work) {
+// (the calling thread among them).  Each thread makes its scratch once with
+// make() and hands it to every item it takes.
+template <class Make, class F>
+    requires std::invocable<Make>
+void onThreads(int threads, std::int64_t n, Make make, F work) {
     std::atomic<std::int64_t> next{0};
     auto worker = [&]() {
-        std::vector<float> scratch(static_cast<std::size_t>(size));
-        for (std::int64_t k; (k = next.fetch_add(1)) < n;) work(k, scratch.data());
+        auto scratch = make();
+        for (std::int64_t k; (k = next.fetch_add(1)) < n;) work(k, scratch);
     };
     const int t = static_cast<int>(std::min<std::int64_t>(threads, n));
     std::vector<std::thread> pool;
     for (int k = 1; k < t; ++k) pool.emplace_back(worker);
     worker();
     for (std::thread& th : pool) th.join();
+}
+
+// The same, each thread with its own scratch of `size` floats.
+template <class F>
+void onThreads(int threads, std::int64_t n, int size, F work) {
+    onThreads(
+        threads, n, [size] { return std::vector<float>(static_cast<std::size_t>(size)); },
+        [&work](std::int64_t k, std::vector<float>& scratch) { work(k, scratch.data()); });
 }
 
 }  // namespace kx
