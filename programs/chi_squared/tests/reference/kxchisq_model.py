@@ -24,32 +24,11 @@ from collections import deque
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, fmt_e, fmt_f, shuffle  # noqa: E402
+from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, shuffle, sub  # noqa: E402
 
 
 # ---------------------------------------------------------------------------
 # Single precision
-
-
-def f32(x):
-    r = struct.unpack("<f", struct.pack("<f", x))[0]
-    return r + 0.0
-
-
-def add(a, b):
-    return f32(a + b)
-
-
-def sub(a, b):
-    return f32(a - b)
-
-
-def mul(a, b):
-    return f32(a * b)
-
-
-def div(a, b):
-    return f32(a / b)
 
 
 def trunc(x):
