@@ -99,7 +99,10 @@ struct Work {
 };
 
 // The chi-squared values when row position p holds sample at[p]: out[0] =
-// CHITOT, out[1..G] = CHIH, out[G+1..G+ND] = CHIM.
+// CHITOT, out[1..G] = CHIH, out[G+1..G+ND] = CHIM.  The divisions bound the
+// time, so a form for processors with wide vector instructions is built
+// beside the plain one and chosen when the program starts; both perform the
+// same single-precision operations.
 __attribute__((target_clones("avx2", "default"))) void chiSquared(const Rows& r, const int* at, Work& w, Real* out) {
     const int V = r.V, ND = r.ND, G = r.G;
     v8* chim = w.chim.data();
