@@ -147,4 +147,23 @@ std::function<void(Values&, const Intake&)> caseFromMatrix(Mat<Real>& X) {
     };
 }
 
+IntakeConfig groupComparisonIntake(Vec<Real>& V, Vec<Real>& Z) {
+    IntakeConfig cfg;
+    cfg.explanation =
+        "(/,' The data are assumed to be in an KX file with the standard',/,"
+        "' format.  If this file is not ready then quit this module and',/,"
+        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
+    cfg.namePrompt = " Name of data file (with the extension)? ";
+    // The confirmation, " Wrong file name!", the retry question and their
+    // rules are the usual ones; the data file stays open.
+    cfg.readValues = intoVector(V);
+    cfg.caseDisplay =
+        "(/,' Data: ',A,'   # Cases:',I4,'   # Variables:',I3,'  This',' case:',I3,/,' ',75('-'),/,"
+        "4(4X,'V',I2,G12.4,:))";
+    cfg.caseValues = caseFromVector(V, Z);
+    cfg.closingRule = "(1X,75('-'))";
+    cfg.menuTexts = {" Look at another case (L), do an analysis", " (A) or Quit (Q)? "};
+    return cfg;
+}
+
 }  // namespace kx

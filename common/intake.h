@@ -108,6 +108,13 @@ std::function<void(Values&, const Intake&)> caseFromVector(Vec<Real>& DATA, Vec<
 std::function<void(Intake&)> intoMatrix(Mat<Real>& X);
 std::function<void(Values&, const Intake&)> caseFromMatrix(Mat<Real>& X);
 
+// The dialogue of the programs that compare groups (KXMult, KXChiSq): the
+// usual file dialogue after an explanation that ends "prepare the data
+// file.", the values in the vector V (Z the display copy), a case shown
+// between rules of 75 dashes, and the menu "do an analysis (A)".  Each
+// program adds its banner and its count checks.
+IntakeConfig groupComparisonIntake(Vec<Real>& V, Vec<Real>& Z);
+
 // The first character of an answer compared in both cases.
 inline bool isLetter(char answer, char upper) { return answer == upper || answer == upper + ('a' - 'A'); }
 
