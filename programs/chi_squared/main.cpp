@@ -12,7 +12,7 @@ using namespace kx::chisq;
 namespace {
 
 IntakeConfig intakeConfig(Vec<Real>& V, Vec<Real>& Z) {
-    IntakeConfig cfg;
+    IntakeConfig cfg = groupComparisonIntake(V, Z);
     cfg.banner =
         "(/,' ############################################################',/,"
         "' #                        KXChiSq                           #',/,"
@@ -37,24 +37,10 @@ IntakeConfig intakeConfig(Vec<Real>& V, Vec<Real>& Z) {
         "' #               Version 2.2 (June, 2011)                   #',/,"
         "' ############################################################',2/,"
         "' Date: ',I2,'/',I2,'/',I4,'  Time: ',I2,':',I2,/)";
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If this file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
-    cfg.namePrompt = " Name of data file (with the extension)? ";
-    // " Wrong file name!" between empty lines, then " Do you want to try
-    // again (y/n)? "; the data file stays open.
     cfg.checks = {{CountCheck::Count::Cases, 3, kMaxSamples, CountCheck::Reaction::LayoutPause,
                    " Too few or too many cases!", "(/,A,/)", "Press <ENTER> to continue"},
                   {CountCheck::Count::Variables, 2, 50, CountCheck::Reaction::LayoutPause,
                    " Too few or too many variables!", "(/,A,/)", "Press <ENTER> to continue"}};
-    cfg.readValues = intoVector(V);
-    cfg.caseDisplay =
-        "(/,' Data: ',A,'   # Cases:',I4,'   # Variables:',I3,'  This',' case:',I3,/,' ',75('-'),/,"
-        "4(4X,'V',I2,G12.4,:))";
-    cfg.caseValues = caseFromVector(V, Z);
-    cfg.closingRule = "(1X,75('-'))";
-    cfg.menuTexts = {" Look at another case (L), do an analysis", " (A) or Quit (Q)? "};
     return cfg;
 }
 
