@@ -55,6 +55,11 @@ const DetCase kDets[] = {
     // The product of the pivots is formed in double: 9.0E60 is far beyond
     // single precision.
     {"ProductInDouble", 3, {3.0E30f, 0, 0, 0, 3.0E30f, 0, 0, 0, 1}, static_cast<double>(3.0E30f) * 3.0E30f, 0},
+    // Two elements of the largest magnitude, -4 at (1,3) and 4 at (2,2):
+    // the first met, -4, is the pivot (a column exchange).  Then every
+    // multiplier is a power of two and the pivots 4, 4 and 5.0625 are
+    // exact: 81.  Taking the 4 at (2,2) gives 81 only to rounding.
+    {"TieTakesTheFirstMet", 3, {2, 1, -4, -1, 4, -1, 3, 3, 2}, 81.0, 0},
 };
 
 class Determinant : public ::testing::TestWithParam<DetCase> {};
@@ -141,6 +146,52 @@ TEST(Statistics, NoSpreadWithinSamplesGivesAnInfiniteSum) {
     EXPECT_EQ(o.st.sumf.F(1), Real(INFINITY));
     EXPECT_EQ(o.SUMLF, Real(INFINITY));
     EXPECT_EQ(o.E, Real(4.0f));
+}
+
+// An F-value that is not positive adds -50 (and takes no logarithm).
+struct NotPositive {
+    const char* name;
+    Data d;
+    bool zero;  // F is exactly 0; otherwise below 0
+};
+
+class FNotPositive : public ::testing::TestWithParam<NotPositive> {};
+
+TEST_P(FNotPositive, AddsMinusFifty) {
+    Observed o;
+    observe(GetParam().d, o);
+    if (GetParam().zero) {
+        EXPECT_EQ(o.st.sumf.F(1), Real(0.0f));
+    } else {
+        EXPECT_LT(o.st.sumf.F(1), Real(0.0f));
+    }
+    EXPECT_EQ(o.SUMLF, Real(-50.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleMeans, FNotPositive,
+    ::testing::Values(
+        // Both samples sum to 4: the between-sample sum of squares is
+        // -64/4 + 16/2 + 16/2 = 0 exactly.
+        NotPositive{"EqualMeansExactly", {{1, 1, 2, 2}, {{1, 3, 0, 4}}}, true},
+        // Both samples sum to 0.2, but the four values added in case
+        // order give 0.40000004: the correction term exceeds the sum of
+        // the samples' terms and the between-sample sum is about -3.7E-9.
+        NotPositive{"EqualMeansUpToRounding", {{1, 1, 2, 2}, {{0.1f, 0.1f, 0.4f, -0.2f}}}, false}),
+    [](const ::testing::TestParamInfo<NotPositive>& i) { return std::string(i.param.name); });
+
+TEST(Statistics, LambdaIsTheQuotientOfTheDeterminantsInDouble) {
+    // Column sums 0 and cross-products 0, in total and within the samples
+    // (sample sums 2, -2, 0 and 2, 2, -4): both matrices are diagonal,
+    // total 10480 and 18550, within 10476 and 18538.  Their products,
+    // 194204088 and 194404000, are exact in double; the quotient rounded
+    // once is 0.99897164.  Rounding the determinants to single first
+    // gives one unit more in the last place.
+    Observed o;
+    observe({{1, 1, 2, 2, 3, 3}, {{-65, 67, -22, 20, -21, 21}, {8, -6, -77, 79, 54, -58}}}, o);
+    EXPECT_EQ(o.st.wilks.TDET, 194404000.0);
+    EXPECT_EQ(o.WLAM, Real(static_cast<float>(194204088.0 / 194404000.0)));
+    EXPECT_NE(o.WLAM, Real(static_cast<float>(194204088.0)) / Real(static_cast<float>(194404000.0)));
 }
 
 // ---------------------------------------------------- the iris measurements
