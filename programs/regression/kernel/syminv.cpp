@@ -19,10 +19,14 @@ struct Work<Real> {
     static Real one() { return Real(1.0f); }
 };
 
+// Rounding back to single precision is a conversion, not an operation: a
+// zero keeps its sign.  (Double work keeps the sign of a zero quotient,
+// where REAL work makes it +0, so an element of the inverse can come back
+// as -0.)
 template <>
 struct Work<double> {
     static double widen(Real x) { return double(x.f()); }
-    static Real narrow(double w) { return Real::fromDouble(w); }
+    static Real narrow(double w) { return Real(static_cast<float>(w)); }
     static bool isZero(double w) { return w == 0.0; }
     static double one() { return 1.0; }
 };

@@ -152,6 +152,27 @@ TEST(SyminvPrecision, DoubleWorkGivesTheRoundedInverse) {
     EXPECT_LT(largestRelativeError(kSyminvMant1), 1.0e-6f);
 }
 
+// diag(4, 2).  First pass: WB(2) = -(0 / 4) = -0 is stored off the
+// diagonal.  Second pass: ELEM = -0 and WB(2) = -(ELEM / 2), negated once
+// more.  A REAL quotient of zero is +0, so single-precision work ends with
+// -(-(+0)) = +0; a double quotient keeps the sign of its -0 numerator, so
+// double work ends with -(-(-0)) = -0, and rounding back to single
+// precision, a conversion, keeps it.
+TEST(SyminvPrecision, SignOfAZeroOffTheDiagonal) {
+    for (const SyminvVariant& variant : {kSyminvRegr, kSyminvMant, kSyminvMant1}) {
+        Mat<Real> B("B", variant.bound, variant.bound);
+        B(1, 1) = 4.0f;
+        B(2, 2) = 2.0f;
+        SYMINV(B, 2, variant);
+        EXPECT_EQ(B(1, 1).f(), 0.25f);
+        EXPECT_EQ(B(2, 2).f(), 0.5f);
+        for (Real z : {B(2, 1), B(1, 2)}) {
+            EXPECT_EQ(z.f(), 0.0f);
+            EXPECT_EQ(std::signbit(z.f()), variant.doubleWork) << variant.bound;
+        }
+    }
+}
+
 TEST(SyminvPrecision, SingleWorkLosesDigitsOnAnIllConditionedMatrix) {
     EXPECT_GT(largestRelativeError(kSyminvRegr), 1.0e-5f);
     EXPECT_GT(largestRelativeError(kSyminvMant), 1.0e-5f);
