@@ -24,49 +24,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, sub  # noqa: E402
+from kxdialogue import E, F, G, I, Dialogue, Stop, case_values  # noqa: E402
+from kxref import Rand, add, div, f32, mul, sub  # noqa: E402
 
 NAN = float("nan")
-
-
-# ---------------------------------------------------------------- fields
-
-def I(v, w):
-    t = str(v)
-    return "*" * w if len(t) > w else t.rjust(w)
-
-
-def special(x, w):
-    if x != x:
-        return "-nan".rjust(w)
-    if math.isinf(x):
-        return ("-inf" if x < 0 else "inf").rjust(w)
-    return None
-
-
-def E(x, w, d):
-    return special(x, w) or fmt_e(x, w, d)
-
-
-def F(x, w, d):
-    return special(x, w) or fmt_f(x, w, d)
-
-
-def G(x, w, d):
-    s = special(x, w)
-    if s:
-        return s
-    if x == 0 and math.copysign(1, x) > 0:
-        return fmt_f(x, w - 4, d) + "    "
-    r = abs(x) + 0.5 * 10.0 ** (-d)
-    if r < 0.1 or f32(r) >= 10 ** d:
-        return fmt_e(x, w, d)
-    rr = f32(r)
-    k = 0
-    while rr >= 1:
-        rr /= 10
-        k += 1
-    return fmt_f(x, w - 4, d - k) + "    "
 
 
 # ---------------------------------------------------------------- the test
@@ -100,48 +61,9 @@ def deter(a, n):
     return d
 
 
-class Stop(Exception):
-    pass
-
-
-class Model:
-    def __init__(self, folder):
-        self.folder = folder
-        self.answers = open(os.path.join(folder, "answers"), encoding="latin-1").read().split("\n")
-        if self.answers and self.answers[-1] == "":
-            self.answers.pop()
-        self.con = []
-        self.log = []
-
-    # ---- console and log
-    def both(self, text):
-        self.con.append(text)
-        self.log.append(text)
-
-    def line(self):
-        if not self.answers:
-            raise Stop()
-        return self.answers.pop(0)
-
-    def letter(self):
-        return (self.line() + " ")[0]
-
-    def tokens(self):
-        while True:
-            t = self.line().replace(",", " ").split()
-            if t:
-                return t
-
-    def integer(self):
-        return int(self.tokens()[0])
-
+class Model(Dialogue):
     def real(self):
         return f32(float(self.tokens()[0].replace("d", "e").replace("D", "e")))
-
-    def pause(self, text="Press <ENTER> to continue"):
-        self.con.append(text)
-        if self.answers:
-            self.answers.pop(0)
 
     def stop_with(self, message):
         """A free-form notice, the pause and the end of the run."""
@@ -151,9 +73,7 @@ class Model:
 
     # ---- the dialogue
     def run(self):
-        self.log.append("\n\n" + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n"
-                        " ##                    NEW KX ANALYSIS                      ##\n"
-                        + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n\n")
+        self.new_analysis()
         try:
             self.intake()
             self.setup()
@@ -179,19 +99,7 @@ class Model:
                         " prepare the data file.\n\n Continue (y/n)? ")
         if self.letter() in "Nn":
             raise Stop()
-        while True:
-            self.con.append("\n Name of data file (with the extension)? ")
-            name = self.line()[:50].rstrip(" ")
-            self.con.append("\n Are you sure (y/n)? ")
-            if self.letter() in "Nn":
-                continue
-            path = os.path.join(self.folder, "files", name)
-            if name and os.path.isfile(path):
-                break
-            self.con.append("\n Wrong file name!\n\n")
-            self.con.append("\n Do you want to try again (y/n)? ")
-            if self.letter() in "Nn":
-                raise Stop()
+        path = self.data_file(" Name of data file (with the extension)? ", " Do you want to try again (y/n)? ")
         with open(path, encoding="latin-1") as f:
             self.title = (f.readline().rstrip("\r\n") + " " * 20)[:20]
             values = f.read().split()
@@ -206,34 +114,12 @@ class Model:
             raise Stop()
         v = [f32(float(t)) for t in values[2:2 + self.ncase * self.nvar]]
         self.rows = [v[i * self.nvar:(i + 1) * self.nvar] for i in range(self.ncase)]
-        icase = 1
-        while True:
-            self.display(icase)
-            while True:
-                self.con.append("\n Look at another case (L), do an analysis (A) or Quit (Q)? ")
-                a = self.letter()
-                if a in "Qq":
-                    raise Stop()
-                if a in "Aa":
-                    return
-                if a in "Ll":
-                    break
-            while True:
-                self.con.append("\n Which case? ")
-                c = self.integer()
-                if 1 <= c <= self.ncase:
-                    icase = c
-                    break
+        self.cases(self.display, self.ncase, " Look at another case (L), do an analysis (A) or Quit (Q)? ", "A")
 
     def display(self, icase):
         text = ("\n Data: " + self.title + "   # Cases:" + I(self.ncase, 4) + "   # Variables:" + I(self.nvar, 3)
                 + "  This case:" + I(icase, 3) + "\n " + "-" * 75 + "\n")
-        row = self.rows[icase - 1]
-        for j in range(self.nvar):
-            text += "    V" + I(j + 1, 2) + G(row[j], 12, 4)
-            if j % 4 == 3 or j == self.nvar - 1:
-                text += "\n"
-        self.both(text)
+        self.both(text + case_values(self.rows[icase - 1]))
         self.both(" " + "-" * 75 + "\n")
 
     def setup(self):
@@ -422,17 +308,13 @@ def total(X, n, p):
     return cov
 
 
-def crlf(text):
-    return text.replace("\n", "\r\n").encode("latin-1")
-
-
 if __name__ == "__main__":
     folder = sys.argv[1]
-    console, log = Model(folder).run()
+    model = Model(folder)
+    console, log = model.run()
     if "--print" in sys.argv:
         print(console)
         print("----- KX.LOG")
         print(log)
     else:
-        open(os.path.join(folder, "console"), "wb").write(crlf(console))
-        open(os.path.join(folder, "KX.LOG"), "wb").write(crlf(log))
+        model.write(console, log)

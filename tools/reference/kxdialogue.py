@@ -1,0 +1,164 @@
+"""The dialogue pieces shared by the independent models of the programs, for
+working out expected transcripts: the answers of a case folder taken one line
+at a time, the console and the run log as lists of texts, the letter and
+number answers, the pause, the run log's NEW KX ANALYSIS box, the data-file
+name dialogue, the case menu, and the I, F, E and G fields with their
+infinities and not-a-number.  Shares no code with the programs.
+"""
+import math
+import os
+
+from kxref import f32, fmt_e, fmt_f
+
+
+# ---------------------------------------------------------------- fields
+
+def I(v, w):
+    t = str(v)
+    return "*" * w if len(t) > w else t.rjust(w)
+
+
+def special(x, w):
+    """The text of an infinity or a not-a-number in a field of w columns."""
+    if x != x:
+        return "-nan".rjust(w)
+    if math.isinf(x):
+        return ("-inf" if x < 0 else "inf").rjust(w)
+    return None
+
+
+def F(x, w, d):
+    return special(x, w) or fmt_f(x, w, d)
+
+
+def E(x, w, d):
+    return special(x, w) or fmt_e(x, w, d)
+
+
+def G(x, w, d):
+    """Fixed form when x is +0 or 0.1 <= |x| + 0.5 x 10**-d < 10**d, else the E field."""
+    s = special(x, w)
+    if s:
+        return s
+    if x == 0 and math.copysign(1, x) > 0:
+        return fmt_f(x, w - 4, d) + "    "
+    r = abs(x) + 0.5 * 10.0 ** (-d)
+    if r < 0.1 or f32(r) >= 10 ** d:
+        return fmt_e(x, w, d)
+    rr = f32(r)
+    k = 0
+    while rr >= 1:
+        rr /= 10
+        k += 1
+    return fmt_f(x, w - 4, d - k) + "    "
+
+
+def case_values(row):
+    """The values of a case four to a line, each as 4X, 'V', I2, G12.4."""
+    text = ""
+    for j, v in enumerate(row):
+        text += "    V" + I(j + 1, 2) + G(v, 12, 4)
+        if j % 4 == 3 or j == len(row) - 1:
+            text += "\n"
+    return text
+
+
+# ---------------------------------------------------------------- the dialogue
+
+class Stop(Exception):
+    """The end of the run (a stop, or the answers used up)."""
+
+
+def crlf(text):
+    return text.replace("\n", "\r\n").encode("latin-1")
+
+
+class Dialogue:
+    """A case folder's answers and the console and run log written so far."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.answers = open(os.path.join(folder, "answers"), encoding="latin-1").read().split("\n")
+        if self.answers and self.answers[-1] == "":
+            self.answers.pop()
+        self.con = []
+        self.log = []
+
+    def both(self, text):
+        self.con.append(text)
+        self.log.append(text)
+
+    def line(self):
+        if not self.answers:
+            raise Stop()
+        return self.answers.pop(0)
+
+    def letter(self):
+        return (self.line() + " ")[0]
+
+    def tokens(self):
+        while True:
+            t = self.line().replace(",", " ").split()
+            if t:
+                return t
+
+    def integer(self):
+        return int(self.tokens()[0])
+
+    def pause(self, text="Press <ENTER> to continue"):
+        self.con.append(text)
+        if self.answers:
+            self.answers.pop(0)
+
+    def new_analysis(self):
+        """The box the run log receives when it is opened."""
+        self.log.append("\n\n" + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n"
+                        " ##                    NEW KX ANALYSIS                      ##\n"
+                        + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n\n")
+
+    def data_file(self, prompt, retry):
+        """The name of the data file until one opens: N or n to " Are you sure (y/n)? " asks
+        the name again, and N or n to the retry question stops.  Returns its path."""
+        while True:
+            self.con.append("\n" + prompt)
+            name = self.line()[:50].rstrip(" ")
+            self.con.append("\n Are you sure (y/n)? ")
+            if self.letter() in "Nn":
+                continue
+            path = os.path.join(self.folder, "files", name)
+            if name and os.path.isfile(path):
+                return path
+            self.con.append("\n Wrong file name!\n\n")
+            self.con.append("\n" + retry)
+            if self.letter() in "Nn":
+                raise Stop()
+
+    def cases(self, display, ncase, menu, analysis):
+        """The case display of case 1, then the case menu until the analysis letter; L asks
+        " Which case? " until a number from 1 to ncase and shows that case."""
+        icase = 1
+        while True:
+            display(icase)
+            while True:
+                self.con.append("\n" + menu)
+                a = self.letter()
+                if a in "Qq":
+                    raise Stop()
+                if a in analysis + analysis.lower():
+                    return
+                if a in "Ll":
+                    break
+            while True:
+                self.con.append("\n Which case? ")
+                c = self.integer()
+                if 1 <= c <= ncase:
+                    icase = c
+                    break
+
+    def write(self, console, log, files=None):
+        """The expected console and run log (and further files into expect/) of the case."""
+        open(os.path.join(self.folder, "console"), "wb").write(crlf(console))
+        open(os.path.join(self.folder, "KX.LOG"), "wb").write(crlf(log))
+        for name, text in (files or {}).items():
+            os.makedirs(os.path.join(self.folder, "expect"), exist_ok=True)
+            open(os.path.join(self.folder, "expect", name), "wb").write(crlf(text))
