@@ -54,12 +54,10 @@ int main() {
         "' format.  If this file is not ready then quit this module and',/,"
         "' prepare the data file.',2/,' Continue (y/n)? ',$)";
     cfg.namePrompt = " Name of data file (with the extension)? ";
-    cfg.confirm = ConfirmRule::NoAsksAgain;
-    cfg.failMessage = " Wrong file name!";
-    cfg.failLayout = "(/,A,/)";
+    // The confirmation, " Wrong file name!" and the retry rule are the
+    // usual ones (the retry question has no blank after its "?"); the data
+    // file stays open.
     cfg.retryPrompt = " Do you want to try again (y/n)?";
-    cfg.retry = RetryRule::NoStops;
-    cfg.closeAfterRead = false;
     cfg.checks = {
         {CountCheck::Count::Cases, 3, MAXDIST, CountCheck::Reaction::StopWithText, "Too few or too many distances!"},
         {CountCheck::Count::Variables, 3, 50, CountCheck::Reaction::StopWithText, "Too few or too many variables!"}};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "design.h"
 #include "distance_order.h"
 #include "io.h"
@@ -112,16 +113,6 @@ struct Outputs {
     RandState rand;
 };
 
-std::string contents(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 std::string fileText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -139,15 +130,12 @@ Outputs captured(const std::string& answers, Body body) {
     fs::current_path(dir);
     std::ofstream("answers", std::ios::binary) << answers;
     if (!std::freopen("answers", "r", stdin)) throw std::runtime_error("no answers");
-    std::FILE* con = std::tmpfile();
-    std::FILE* log = std::tmpfile();
-    std::FILE* was = consoleOut().file();
-    consoleOut().attach(con);
-    runLog().attach(log);
-    body();
-    consoleOut().attach(was);
-    runLog().attach(nullptr);
-    Outputs r{contents(con), contents(log), fileText("MANT1.DAT"), fileText("MANT1.RES"), RAND};
+    Outputs r;
+    {
+        kx::testing::Capture capture;
+        body();
+        r = {capture.console(), capture.log(), fileText("MANT1.DAT"), fileText("MANT1.RES"), RAND};
+    }
     fs::current_path(here);
     fs::remove_all(dir);
     return r;

@@ -33,7 +33,8 @@ from decimal import ROUND_HALF_UP, Decimal
 from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, sub  # noqa: E402
+from kxdialogue import E, F, G, I, Dialogue, Stop, case_values  # noqa: E402
+from kxref import Rand, add, div, f32, fmt_f, mul, sub  # noqa: E402
 
 
 def sqrt(a):
@@ -44,45 +45,6 @@ def sqrt(a):
 
 def real(i):
     return float(i)  # every count here is far below 2**24
-
-
-# ---------------------------------------------------------------- fields
-
-def I(v, w):
-    t = str(v)
-    return "*" * w if len(t) > w else t.rjust(w)
-
-
-def special(x, w):
-    if x != x:
-        return "-nan".rjust(w)
-    if math.isinf(x):
-        return ("-inf" if x < 0 else "inf").rjust(w)
-    return None
-
-
-def F(x, w, d):
-    return special(x, w) or fmt_f(x, w, d)
-
-
-def E(x, w, d):
-    return special(x, w) or fmt_e(x, w, d)
-
-
-def G(x, w, d):
-    s = special(x, w)
-    if s:
-        return s
-    if x == 0 and math.copysign(1, x) > 0:
-        return fmt_f(x, w - 4, d) + "    "
-    r = abs(x) + 0.5 * 10.0 ** (-d)
-    if r < 0.1 or f32(r) >= 10 ** d:
-        return fmt_e(x, w, d)
-    rr, k = f32(r), 0
-    while rr >= 1:
-        rr /= 10
-        k += 1
-    return fmt_f(x, w - 4, d - k) + "    "
 
 
 # ------------------------------------------------- free-form text and back
@@ -263,57 +225,16 @@ class Permutations:
 
 # ---------------------------------------------------------------- the program
 
-class Stop(Exception):
-    pass
-
-
-def crlf(text):
-    return text.replace("\n", "\r\n").encode("latin-1")
-
-
-class Model:
+class Model(Dialogue):
     def __init__(self, folder):
-        self.folder = folder
-        self.answers = open(os.path.join(folder, "answers"), encoding="latin-1").read().split("\n")
-        if self.answers and self.answers[-1] == "":
-            self.answers.pop()
-        self.con, self.log = [], []
+        Dialogue.__init__(self, folder)
         self.files = {}
-
-    # ---- console, run log and answers
-    def both(self, text):
-        self.con.append(text)
-        self.log.append(text)
-
-    def line(self):
-        if not self.answers:
-            raise Stop()
-        return self.answers.pop(0)
-
-    def letter(self):
-        return (self.line() + " ")[0]
-
-    def tokens(self):
-        while True:
-            t = self.line().replace(",", " ").split()
-            if t:
-                return t
-
-    def integer(self):
-        return int(self.tokens()[0])
 
     def real_answer(self):
         return nearest_real(self.tokens()[0])
 
-    def pause(self):
-        self.con.append("Press <ENTER> to continue")
-        if self.answers:
-            self.answers.pop(0)
-
     def run(self):
-        self.log.append("\n\n" + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n"
-                        " ##                    NEW KX ANALYSIS                      ##\n"
-                        + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n\n")
+        self.new_analysis()
         try:
             self.intake()
             self.setup()
@@ -354,19 +275,7 @@ class Model:
                         " prepare the data file.\n\n Continue (y/n)? ")
         if self.letter() in "Nn":
             raise Stop()
-        while True:
-            self.con.append("\n Name of data file (with the extension)? ")
-            name = self.line()[:50].rstrip(" ")
-            self.con.append("\n Are you sure (y/n)? ")
-            if self.letter() in "Nn":
-                continue
-            path = os.path.join(self.folder, "files", name)
-            if name and os.path.isfile(path):
-                break
-            self.con.append("\n Wrong file name!\n\n")
-            self.con.append("\n Do you want to try again (y/n)?")
-            if self.letter() in "Nn":
-                raise Stop()
+        path = self.data_file(" Name of data file (with the extension)? ", " Do you want to try again (y/n)?")
         with open(path, encoding="latin-1") as f:
             lines = f.read().split("\n")
         self.title = (lines[0].rstrip("\r") + " " * 20)[:20]
@@ -391,34 +300,12 @@ class Model:
             raise Stop()
         v = [nearest_real(t) for t in values[:self.ndist * self.nvar]]
         self.rows = [v[k * self.nvar:(k + 1) * self.nvar] for k in range(self.ndist)]
-        icase = 1
-        while True:
-            self.display(icase)
-            while True:
-                self.con.append("\n Look at another case (L), do a Regression (R) or Quit (Q)? ")
-                a = self.letter()
-                if a in "Qq":
-                    raise Stop()
-                if a in "Rr":
-                    return
-                if a in "Ll":
-                    break
-            while True:
-                self.con.append("\n Which case? ")
-                c = self.integer()
-                if 1 <= c <= self.ndist:
-                    icase = c
-                    break
+        self.cases(self.display, self.ndist, " Look at another case (L), do a Regression (R) or Quit (Q)? ", "R")
 
     def display(self, icase):
         text = ("\n Data: " + self.title + "   # Dist:" + I(self.ndist, 4) + "   # Matrices:" + I(self.nvar, 3)
                 + "  This Dist:" + I(icase, 5) + "\n " + "=" * 75 + "\n")
-        row = self.rows[icase - 1]
-        for j in range(self.nvar):
-            text += "    V" + I(j + 1, 2) + G(row[j], 12, 4)
-            if j % 4 == 3 or j == self.nvar - 1:
-                text += "\n"
-        self.both(text)
+        self.both(text + case_values(self.rows[icase - 1]))
         self.both(" " + "=" * 75 + "\n")
 
     # ---- the set-up dialogue
@@ -734,8 +621,4 @@ if __name__ == "__main__":
         print("----- KX.LOG")
         print(log)
     else:
-        open(os.path.join(folder, "console"), "wb").write(crlf(console))
-        open(os.path.join(folder, "KX.LOG"), "wb").write(crlf(log))
-        for name, text in model.files.items():
-            os.makedirs(os.path.join(folder, "expect"), exist_ok=True)
-            open(os.path.join(folder, "expect", name), "wb").write(crlf(text))
+        model.write(console, log, model.files)
