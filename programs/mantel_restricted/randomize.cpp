@@ -356,7 +356,7 @@ int randomizeFast(const MpermrState& perm, int NPOINT, int NGROUP, const Mr1Stat
         const int n = std::min(wave, NRAND - IRAND + 1);
         const int chunks = (n + kChunk - 1) / kChunk;
         std::atomic<std::size_t> slot{0};
-        onThreadsWith(
+        onThreads(
             threads, chunks,
             [&] {
                 std::unique_ptr<Work>& w = pool[slot++];
