@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 #include <string>
@@ -144,6 +145,16 @@ TEST(Files, ScratchFileReadsBackWhatWasWrittenAndVanishes) {
     EXPECT_EQ(a.f(), 1.5f);
     EXPECT_EQ(b.f(), -2.0f);
     EXPECT_EQ(c, 7);
+}
+
+// The scratch file has no name in any folder from the moment it exists, so
+// that no way of ending the run, an error stop included, can leave it
+// behind.
+TEST(Files, ScratchFileHasNoNameFromTheStart) {
+    ScratchFile s;
+    struct stat st {};
+    ASSERT_EQ(fstat(fileno(s.sink().file()), &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u);
 }
 
 TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
