@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "distance_order.h"
 #include "io.h"
 #include "mant1.h"
+#include "matrix_choice.h"
 #include "random.h"
 #include "randomize.h"
 
@@ -472,6 +474,44 @@ TEST(MPERMR, NgroupZeroSetsUpAfresh) {
     RAND = at;
     MPERMR(*fresh, Z, N, IGP, fresh_NGROUP);
     for (int K = 1; K <= N * (N - 1) / 2; ++K) EXPECT_EQ(Y(K).f(), Z(K).f()) << K;
+}
+
+// --------------------------------------------------- choice of matrices
+
+// The run ends with an error stop when the answers run out in the middle of
+// the choice, after the dependent matrix has gone to the scratch file: the
+// folder holds afterwards only what was there before (and the run log).
+TEST(Choice, ErrorStopLeavesNoScratchFileBehind) {
+    const fs::path here = fs::current_path();
+    std::string dir = (fs::temp_directory_path() / "kxmant1-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    fs::current_path(dir);
+    std::ofstream("answers", std::ios::binary) << "1\r\n2\r\n";
+    EXPECT_EXIT(
+        {
+            ::dup2(2, 1);
+            if (!std::freopen("answers", "r", stdin)) std::exit(9);
+            Mat<Real> X("X", MAXDIST, MAXCOL);
+            Vec<Real> Y("Y", MAXDIST);
+            for (int K = 1; K <= 6; ++K)
+                for (int J = 1; J <= 3; ++J) X(K, J) = Real(static_cast<float>(K * J));
+            MatrixChoiceConfig cfg;
+            cfg.countPrompt = "(/,' How many regression variable matrices (1-',I1,')? ',$)";
+            cfg.countMax = 2;
+            cfg.regressorPrompt = "(' Variable for regression matrix',I3,'? ',$)";
+            cfg.summary = "(/,' Summary',5I3)";
+            MatrixChoice chosen(MAXX);
+            chooseMatrices(cfg, 6, 3, X, Y, chosen);
+        },
+        ::testing::ExitedWithCode(2), "\\*ERR\\*");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+    fs::current_path(here);
+    fs::remove_all(dir);
+    std::vector<std::string> allowed{"KX.LOG", "answers"};
+    for (const std::string& name : left)
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << name << " was left behind";
+    EXPECT_NE(std::find(left.begin(), left.end(), "answers"), left.end());
 }
 
 // ---------------------------------------------------------------- design
