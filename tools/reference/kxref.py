@@ -1,6 +1,7 @@
 """Independent single-precision reference pieces, for working out the numbers
 of expected transcripts by hand: REAL arithmetic (add, sub, mul, div), the
-random number generator, the random permutation and the F and E fields.
+random number generator, the random permutation, the inversion of a
+symmetric matrix and the F and E fields.
 
 Every REAL operation is emulated by rounding the double result of one
 operation on two floats to the nearest float (which is the correctly rounded
@@ -39,6 +40,52 @@ def div(a, b):
             return float("nan")
         return math.copysign(math.inf, a) * math.copysign(1, b)
     return z(f32(a / b))
+
+
+def syminv(B, N, double=False):
+    """The inverse of the symmetric block B ({(i, j): value}, 1-based, lower
+    triangle read) by the packed Gauss-Jordan elimination without pivot
+    search: {(i, j): value} for the whole block, or None when a pivot is
+    exactly zero.  The work is in REAL operations; with double=True it is in
+    double precision and each element is rounded to single precision at the
+    end."""
+    if double:
+        q, s, p, done = (lambda a, b: a / b), (lambda a, b: a + b), (lambda a, b: a * b), f32
+    else:
+        q, s, p, done = div, add, mul, (lambda x: x)
+    if N <= 1:
+        if B[(1, 1)] == 0:
+            return None
+        return {(1, 1): done(q(1.0, B[(1, 1)]))}
+    WA = [0.0] * (N * (N + 1) // 2 + 1)
+    WB = [0.0] * (N + 1)
+    for i in range(1, N + 1):
+        for j in range(1, i + 1):
+            WA[i * (i - 1) // 2 + j] = B[(i, j)]
+    for k in range(1, N + 1):
+        m = N + 1 - k
+        piv = WA[1]
+        kq = 1
+        if piv == 0:
+            return None
+        for i in range(2, N + 1):
+            kp = kq
+            kq = kq + i
+            elem = WA[kp + 1]
+            WB[i] = -q(elem, piv)
+            if i > m:
+                WB[i] = -WB[i]
+            for j in range(kp + 2, kq + 1):
+                WA[j - i] = s(WA[j], p(elem, WB[j - kp]))
+        kp = kp - 1
+        WA[kq] = q(1.0, piv)
+        for i in range(2, N + 1):
+            WA[kp + i] = WB[i]
+    inverse = {}
+    for i in range(1, N + 1):
+        for j in range(1, i + 1):
+            inverse[(i, j)] = inverse[(j, i)] = done(WA[i * (i - 1) // 2 + j])
+    return inverse
 
 
 def from_bits(b):

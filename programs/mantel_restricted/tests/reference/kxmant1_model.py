@@ -34,7 +34,7 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
 from kxdialogue import E, F, G, I, Dialogue, Stop, case_values  # noqa: E402
-from kxref import Rand, add, div, f32, fmt_f, mul, sub  # noqa: E402
+from kxref import Rand, add, div, f32, fmt_f, mul, sub, syminv  # noqa: E402
 
 
 def sqrt(a):
@@ -84,45 +84,6 @@ def through_scratch(v):
 
 # ---------------------------------------------------------------- the fits
 
-def syminv_double(B, N):
-    """The inverse of the symmetric block B ({(i, j): REAL}, lower triangle read), worked
-    in double precision and rounded back to single: {(i, j): REAL} for the whole block.
-    None when a pivot is exactly zero."""
-    if N <= 1:
-        if B[(1, 1)] == 0:
-            return None
-        return {(1, 1): f32(1.0 / B[(1, 1)])}
-    WA = [0.0] * (N * (N + 1) // 2 + 1)
-    WB = [0.0] * (N + 1)
-    for i in range(1, N + 1):
-        for j in range(1, i + 1):
-            WA[i * (i - 1) // 2 + j] = B[(i, j)]
-    for k in range(1, N + 1):
-        m = N + 1 - k
-        piv = WA[1]
-        kq = 1
-        if piv == 0:
-            return None
-        for i in range(2, N + 1):
-            kp = kq
-            kq = kq + i
-            elem = WA[kp + 1]
-            WB[i] = -(elem / piv)
-            if i > m:
-                WB[i] = -WB[i]
-            for j in range(kp + 2, kq + 1):
-                WA[j - i] = WA[j] + elem * WB[j - kp]
-        kp = kp - 1
-        WA[kq] = 1.0 / piv
-        for i in range(2, N + 1):
-            WA[kp + i] = WB[i]
-    inv = {}
-    for i in range(1, N + 1):
-        for j in range(1, i + 1):
-            inv[(i, j)] = inv[(j, i)] = f32(WA[i * (i - 1) // 2 + j])
-    return inv
-
-
 class Singular(Exception):
     def __init__(self, order):
         Exception.__init__(self)
@@ -153,7 +114,7 @@ class Fits:
                 SYY = add(SYY, mul(d, d))
             self.XINV = {}
             for M in range(NGVAR, NDCOL + 1):
-                inv = syminv_double({(i, j): XDX[(i, j)] for i in range(1, M + 1) for j in range(1, i + 1)}, M)
+                inv = syminv({(i, j): XDX[(i, j)] for i in range(1, M + 1) for j in range(1, i + 1)}, M, double=True)
                 if inv is None:
                     raise Singular(M)
                 self.XINV[M] = inv

@@ -31,45 +31,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, shuffle, sub, z  # noqa: E402
-
-
-
-def syminv(B, N):
-    """Inverse of the symmetric block B ({(i, j): value}, 1-based)."""
-    if N <= 1:
-        if B[(1, 1)] == 0:
-            raise RuntimeError("Singular matrix!")
-        return {(1, 1): div(1.0, B[(1, 1)])}
-    WA = [0.0] * (N * (N + 1) // 2 + 1)
-    WB = [0.0] * (N + 1)
-    for i in range(1, N + 1):
-        for j in range(1, i + 1):
-            WA[i * (i - 1) // 2 + j] = B[(i, j)]
-    for k in range(1, N + 1):
-        m = N + 1 - k
-        piv = WA[1]
-        kq = 1
-        if piv == 0:
-            raise RuntimeError("Singular matrix!")
-        for i in range(2, N + 1):
-            kp = kq
-            kq = kq + i
-            elem = WA[kp + 1]
-            WB[i] = -div(elem, piv)
-            if i > m:
-                WB[i] = -WB[i]
-            for j in range(kp + 2, kq + 1):
-                WA[j - i] = add(WA[j], mul(elem, WB[j - kp]))
-        kp = kp - 1
-        WA[kq] = div(1.0, piv)
-        for i in range(2, N + 1):
-            WA[kp + i] = WB[i]
-    inverse = {}
-    for i in range(1, N + 1):
-        for j in range(1, i + 1):
-            inverse[(i, j)] = inverse[(j, i)] = WA[i * (i - 1) // 2 + j]
-    return inverse
+from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, shuffle, sub, syminv, z  # noqa: E402
 
 
 class NestedFits:
@@ -87,6 +49,8 @@ class NestedFits:
         for m in range(1, NX + 1):
             block = {(i, j): XDX[(i, j)] for i in range(1, m + 1) for j in range(1, m + 1)}
             self.XINV[m] = syminv(block, m)
+            if self.XINV[m] is None:
+                raise RuntimeError("Singular matrix!")
 
     def fit(self, X, Y, N, NX, ifirst):
         if ifirst:
