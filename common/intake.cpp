@@ -31,11 +31,6 @@ void failCount(const CountCheck& c) {
     stop();
 }
 
-std::string trimRight(const std::string& s) {
-    std::size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
 // S6 to S9: the file name until a file opens.
 void openDataFile(const IntakeConfig& cfg, Intake& in) {
     while (true) {

@@ -301,9 +301,14 @@ std::string freeReal(float v) {
 }
 
 void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n) {
+    std::string all;
+    freeFormat(all, items, n);
+    sink.write(all);
+}
+
+void freeFormat(std::string& all, const FreeItem* items, std::size_t n) {
     std::string line;
     std::string piece;
-    std::string all;
     for (std::size_t k = 0; k < n; ++k) {
         const Value& v = items[k].v;
         piece.clear();
@@ -323,7 +328,6 @@ void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n) {
     }
     all += line;
     all += "\r\n";
-    sink.write(all);
 }
 
 // ---------------------------------------------------------------------------
@@ -391,6 +395,17 @@ std::FILE* openExisting(const std::string& name) {
 std::FILE* openReplace(const std::string& name) {
     if (name.empty()) return nullptr;
     return std::fopen(name.c_str(), "wb");
+}
+
+bool writeWhole(std::FILE* f, std::string_view text) {
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string trimRight(const std::string& s) {
+    std::size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
 ScratchFile::ScratchFile() : f_(std::tmpfile()), sink_(f_), src_(f_) {

@@ -118,6 +118,8 @@ struct FreeItem {
 };
 
 void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n);
+// The same line (or lines) appended to a text instead of written.
+void freeFormat(std::string& text, const FreeItem* items, std::size_t n);
 // The 16-column text of a REAL in a free-form write.
 std::string freeReal(float v);
 
@@ -129,6 +131,11 @@ void freeWrite(Sink& sink, const T&... items) {
 template <class... T>
 void freeWriteConsole(const T&... items) {
     freeWrite(consoleOut(), items...);
+}
+template <class... T>
+void freeText(std::string& text, const T&... items) {
+    FreeItem list[] = {FreeItem(items)...};
+    freeFormat(text, list, sizeof...(T));
 }
 
 // ---------------------------------------------------------------------------
@@ -176,6 +183,11 @@ struct Output {
         consoleOut().write(buf);
         runLog().write(buf);
     }
+    // The lines appended to a text, for a file that is written whole.
+    template <class... A>
+    void text(std::string& buf, LayoutRef l, const A&... a) const {
+        detail::render(l, buf, a...);
+    }
     template <class... A>
     void to(Sink& sink, LayoutRef l, const A&... a) const {
         std::string& buf = detail::scratch();
@@ -212,6 +224,11 @@ void closeRunLog();
 std::FILE* openExisting(const std::string& name);
 // Creates a file, or replaces the content of an existing one, for writing.
 std::FILE* openReplace(const std::string& name);
+// Writes the whole text to a file opened for writing and closes it; false
+// when any byte did not reach the file or the file did not close cleanly.
+bool writeWhole(std::FILE* f, std::string_view text);
+// A typed name without its trailing blanks: the name a file is opened under.
+std::string trimRight(const std::string& s);
 
 // A nameless file written and read back in order; gone when closed or when
 // the run ends.

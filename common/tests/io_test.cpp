@@ -125,6 +125,12 @@ TEST(FreeWrite, ColumnsOfEachKind) {
     freeWrite(s, "Number", std::int32_t{-3}, Real(0.5f));
     std::fclose(f);
     EXPECT_STREQ(buf, "Number          -3       0.5000000\r\n");
+
+    // The same items appended to a text, behind what it holds.
+    std::string text = "x\r\n";
+    freeText(text, "Number", std::int32_t{-3}, Real(0.5f));
+    freeText(text, " ");
+    EXPECT_EQ(text, "x\r\nNumber          -3       0.5000000\r\n \r\n");
 }
 
 }  // namespace
@@ -180,6 +186,36 @@ TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
     EXPECT_EQ(openExisting(""), nullptr);
     std::remove(name.c_str());
     rmdir(dir.c_str());
+}
+
+TEST(Files, WholeTextWrittenOrFailureReported) {
+    // Lines of layouts gathered in a text, as for a file written at once.
+    std::string text;
+    out.text(text, "(' DATA:',A)", " x");
+    out.text(text, "(2I3,$)", 1, 2);
+    EXPECT_EQ(text, " DATA: x\r\n  1  2");
+
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    int copy = dup(fileno(f));
+    EXPECT_TRUE(writeWhole(f, text));
+    char back[64] = {};
+    EXPECT_EQ(pread(copy, back, sizeof back, 0), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(std::string(back), text);
+    close(copy);
+
+    // A device that is always full: the bytes do not reach it.
+    for (std::size_t n : {std::size_t{1}, std::size_t{100000}}) {  // a short text fails only when flushed
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        EXPECT_FALSE(writeWhole(full, std::string(n, 'x'))) << n;
+    }
+}
+
+TEST(Files, TrailingBlanksOfATypedName) {
+    EXPECT_EQ(trimRight("OUT.DIS   "), "OUT.DIS");
+    EXPECT_EQ(trimRight(" A B "), " A B");
+    EXPECT_EQ(trimRight("    "), "");
 }
 
 TEST(PauseDeathTest, PauseAtTheEndOfInputReturnsButANeededAnswerStops) {
