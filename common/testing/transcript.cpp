@@ -110,6 +110,8 @@ Run runProgram(const fs::path& binary, const std::map<std::string, std::string>&
     r.status = runIn(fs::absolute(binary), dir, in, console);
     r.console = readFile(console);
     r.log = readFile(dir / "KX.LOG");
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) r.files[e.path().filename().string()] = readFile(e.path());
     fs::remove_all(dir);
     fs::remove(in);
     fs::remove(console);

@@ -28,6 +28,7 @@ struct Run {
     int status = -1;
     std::string console;
     std::string log;  // KX.LOG, "" when none was written
+    std::map<std::string, std::string> files;  // every file left in the folder, by name
 };
 Run runProgram(const std::filesystem::path& binary, const std::map<std::string, std::string>& files,
                const std::string& answers);
