@@ -158,3 +158,152 @@ def fmt_e(x, w, d):
     if len(text) == w + 1:
         text = text.replace("0.", ".", 1)
     return "*" * w if len(text) > w else text.rjust(w)
+
+
+def fmt_i(v, w):
+    """An I field: the integer right-justified, asterisks when too wide."""
+    t = str(v)
+    return "*" * w if len(t) > w else t.rjust(w)
+
+
+def fmt_g(x, w, d):
+    """A G field: fixed form followed by four blanks for a positive zero and
+    for magnitudes from 0.1 up to below 10**d (after adding half a unit of
+    the last digit), otherwise the E field."""
+    if math.isnan(x):
+        return "-nan".rjust(w)
+    if math.isinf(x):
+        return ("-inf" if x < 0 else "inf").rjust(w)
+    positive_zero = x == 0 and math.copysign(1, x) > 0
+    r = abs(x) + 0.5 * 10.0 ** (-d)  # the exact float plus half a unit, in double
+    r32 = f32(r)
+    if positive_zero or (r >= 0.1 and r32 < f32(10.0 ** d)):
+        k = 0
+        if not positive_zero:
+            while Decimal(r32) >= Decimal(10) ** k:
+                k += 1
+        t = fmt_f(x, w - 4, d - k)
+        return "*" * w if t.startswith("*") else t + "    "
+    return fmt_e(x, w, d)
+
+
+def _parse_layout(s, i):
+    """The items of a layout from s[i] (just after an opening parenthesis) to
+    the matching closing one: ("lit", text), ("x", n), ("nl", n), ("stop",),
+    ("prompt",), ("field", kind, repeat, w, d), ("group", n, items)."""
+    items = []
+    while True:
+        c = s[i]
+        if c in ", ":
+            i += 1
+        elif c == ")":
+            return items, i + 1
+        elif c == "'":
+            j = s.index("'", i + 1)
+            items.append(("lit", s[i + 1:j]))
+            i = j + 1
+        elif c == ":":
+            items.append(("stop",))
+            i += 1
+        elif c == "$":
+            items.append(("prompt",))
+            i += 1
+        else:
+            j = i
+            while s[j].isdigit():
+                j += 1
+            n = int(s[i:j]) if j > i else None
+            c = s[j]
+            if c == "(":
+                if s[j + 1] == "'":
+                    k = s.index("'", j + 2)
+                    if s[k + 1] == ")":  # a repeated literal
+                        items.append(("lit", s[j + 2:k] * (n or 1)))
+                        i = k + 2
+                        continue
+                sub, i = _parse_layout(s, j + 1)
+                items.append(("group", n or 1, sub))
+            elif c == "/":
+                items.append(("nl", n or 1))
+                i = j + 1
+            elif c == "X":
+                items.append(("x", n))
+                i = j + 1
+            elif c in "IFEGA":
+                k = j + 1
+                while s[k].isdigit() or s[k] == ".":
+                    k += 1
+                spec = s[j + 1:k]
+                w, _, d = spec.partition(".")
+                items.append(("field", c, n or 1, int(w) if w else None, int(d) if d else 0))
+                i = k
+            else:
+                raise ValueError("layout item not known at: " + s[i:])
+
+
+class _LayoutDone(Exception):
+    pass
+
+
+def render(layout, *values):
+    """The text that a line layout writes for the values, each line ended by
+    \\n; a layout whose prompt mark was reached leaves its last line open."""
+    items, end = _parse_layout(layout, layout.index("(") + 1)
+    assert layout[end:].strip() == ""
+    vals = list(values)
+    state = {"pos": 0, "prompt": False}
+    out = []
+
+    def field(kind, w, d, v):
+        if kind == "I":
+            return fmt_i(v, w)
+        if kind == "F":
+            return fmt_f(v, w, d)
+        if kind == "E":
+            return fmt_e(v, w, d)
+        if kind == "G":
+            return fmt_g(v, w, d)
+        return v if w is None else (v.rjust(w) if w > len(v) else v[:w])
+
+    def run(nodes):
+        for node in nodes:
+            kind = node[0]
+            if kind == "lit":
+                out.append(node[1])
+            elif kind == "x":
+                out.append(" " * node[1])
+            elif kind == "nl":
+                out.append("\n" * node[1])
+            elif kind == "stop":
+                if state["pos"] >= len(vals):
+                    raise _LayoutDone
+            elif kind == "prompt":
+                state["prompt"] = True
+            elif kind == "field":
+                for _ in range(node[2]):
+                    if state["pos"] >= len(vals):
+                        raise _LayoutDone
+                    out.append(field(node[1], node[3], node[4], vals[state["pos"]]))
+                    state["pos"] += 1
+            else:
+                for _ in range(node[1]):
+                    run(node[2])
+
+    groups = [k for k, node in enumerate(items) if node[0] == "group"]
+    reuse = groups[-1] if groups else 0
+    try:
+        run(items)
+        while True:
+            if state["prompt"]:
+                break
+            out.append("\n")
+            if state["pos"] >= len(vals):
+                break
+            before = state["pos"]
+            run(items[reuse:])
+            if state["pos"] == before:
+                raise ValueError("layout reused without taking a value")
+    except _LayoutDone:
+        if not state["prompt"]:
+            out.append("\n")
+    return "".join(out)
