@@ -1,0 +1,67 @@
+#include "save.h"
+
+#include <sys/stat.h>
+
+#include "intake.h"
+#include "io.h"
+#include "layout.h"
+
+namespace kx::dist {
+
+std::string distanceFile(const std::string& TITLE, const Mat<Real>& D, int NDIST, int NCOL) {
+    std::string text;
+    out.text(text, "(' DISTANCES FROM: ',A,/,I5,',',I5)", TITLE, NDIST, NCOL);
+    Values row;
+    for (int K = 1; K <= NDIST; ++K) {
+        row.clear();
+        for (int L = 1; L < NCOL; ++L) row << D(K, L) << ",";
+        row << D(K, NCOL);
+        out.text(text, "(10(G10.4,:,A))", row);
+    }
+    freeText(text, " ");
+    return text;
+}
+
+bool sameFile(const std::string& name, std::FILE* f) {
+    struct stat named, open;
+    return f && stat(name.c_str(), &named) == 0 && fstat(fileno(f), &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int NCOL, std::FILE* dataFile) {
+    std::string DNAME;
+    std::FILE* f = nullptr;
+    while (!f) {
+        out.con(
+            "(/,' Name of the output file for distances must now be chosen.',/,"
+            "' This can be up to 50 characters long including the directory',/,"
+            "' name and an extension.  The extension DIS is recommended,',/,"
+            "' e.g. KX-OUT.DIS.  However any other extension allowed by DOS',/,"
+            "' can be used.',2/,"
+            "' File name? ',$)");
+        DNAME = readAnswer(50);
+        const std::string name = trimRight(DNAME);
+        // Replacing the data or the run log would destroy what this run
+        // stands on.
+        if (sameFile(name, dataFile) || sameFile(name, runLog().file())) {
+            out.con("(/,A)", " The data file and KX.LOG cannot be replaced!");
+            pause("Press <ENTER> to continue");
+            continue;
+        }
+        f = openReplace(name);
+        if (!f) {
+            out.con("(/,' File cannot be opened.  Try a new name (Y/N)? ')");
+            if (isLetter(readAnswer1(), 'N')) stop();
+        }
+    }
+
+    if (writeWhole(f, distanceFile(TITLE, D, NDIST, NCOL))) {
+        out.both("(/,' Distances are saved in the file ',A)", DNAME);
+    } else {
+        out.both("(/,A)", " The distance file could not be written!");
+    }
+    pause("Press <ENTER> to continue");
+    stop();
+}
+
+}  // namespace kx::dist
