@@ -2,7 +2,6 @@
 // columns, which adds one column after the other, and the save dialogue,
 // which writes them all as one distance file.
 #include "array.h"
-#include "datafile.h"
 #include "dist.h"
 #include "intake.h"
 #include "io.h"
@@ -68,11 +67,9 @@ IntakeConfig intakeConfig(Mat<Real>& X) {
                    " Too few or too many cases!", "(/,A,/)", "Press <ENTER> to continue"},
                   {CountCheck::Count::Variables, 1, MAXVAR, CountCheck::Reaction::LayoutPause,
                    " Too few or too many variables!", "(/,A,/)", "Press <ENTER> to continue"}};
-    cfg.readValues = [&X](Intake& in) { readMatrix(*in.src, X, in.NCASE, in.NVAR); };
+    cfg.readValues = intoMatrix(X);
     cfg.caseDisplay = kCaseDisplay;
-    cfg.caseValues = [&X](Values& v, const Intake& in) {
-        for (int J = 1; J <= in.NVAR; ++J) v << J << X(in.ICASE, J);
-    };
+    cfg.caseValues = caseFromMatrix(X);
     cfg.closingRule = kCaseRule;
     cfg.menuTexts = {" Look at another case (L), make distances", " (D) or Quit (Q)? "};
     cfg.analysisLetter = 'D';
