@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import f32, render  # noqa: E402
+from kxref import add, div, f32, mul, render, sub  # noqa: E402
 
 PAUSE = "Press <ENTER> to continue"
 
@@ -106,25 +106,6 @@ SAVE_EXPLANATION = (
     "ng the directory',/,' name and an extension.  The extension DIS is recommended,',/,' e.g. KX-OUT.DIS.  However a"
     "ny other extension allowed by DOS',/,' can be used.',2/,' File name? ',$)"
 )
-
-
-# ---------------------------------------------------------------------------
-# Single-precision arithmetic.
-
-def sub(a, b):
-    return f32(a - b) + 0.0
-
-
-def add(a, b):
-    return f32(a + b) + 0.0
-
-
-def mul(a, b):
-    return f32(a * b) + 0.0
-
-
-def div(a, b):
-    return f32(a / b) + 0.0
 
 
 def sqrt(a):
