@@ -19,6 +19,7 @@
 #include "text_source.h"
 #include "expect_stop.h"
 #include "logfil.h"
+#include "moments.h"
 #include "random.h"
 #include "settings.h"
 #include "sort.h"
@@ -162,6 +163,23 @@ TEST(PermutDeathTest, MoreElementsThanTheBoundStops) {
 
 // ---------------------------------------------------------------------------
 // SORT
+
+TEST(MeanSD, TwoPassesKeepASmallSpreadAboutALargeMean) {
+    // 1500.0, 1500.1, 1500.2 as floats: the deviations from the mean are
+    // -h, 0, +h with h = 1500.2f - 1500.1f = 0.0999755859375, so the SD
+    // (divisor 3) is h x sqrt(2/3).
+    Vec<Real> x("x", 5);
+    x(1) = 1500.0f;
+    x(2) = 1500.1f;
+    x(3) = 1500.2f;
+    x(4) = 1.0E6f;  // beyond n: not used
+    const MeanSD m = meanSD(x, 3);
+    EXPECT_EQ(m.mean.f(), 1500.1f);
+    EXPECT_EQ(m.sd.f(), static_cast<float>(0.0999755859375 * std::sqrt(2.0 / 3.0)));
+    x(1) = 2.0f;
+    x(2) = 2.0f;
+    EXPECT_EQ(meanSD(x, 2).sd.f(), 0.0f);
+}
 
 TEST(Sort, AscendingWithSignedZerosAndNaNFirst) {
     Vec<Real> A("A", 8);

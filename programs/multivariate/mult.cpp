@@ -6,23 +6,14 @@
 #include <cmath>
 
 #include "io.h"
+#include "moments.h"
 #include "mult.h"
 #include "randomize.h"
 #include "settings.h"
 
 namespace kx::mult {
 
-Real SD(Mat<Real>& X, int NCASE, int J) {
-    double sum = 0.0;
-    for (int I = 1; I <= NCASE; ++I) sum += static_cast<double>(X(I, J).f());
-    const double mean = sum / NCASE;
-    double ss = 0.0;
-    for (int I = 1; I <= NCASE; ++I) {
-        const double d = static_cast<double>(X(I, J).f()) - mean;
-        ss += d * d;
-    }
-    return Real::fromDouble(std::sqrt(ss / NCASE));
-}
+Real SD(Mat<Real>& X, int NCASE, int J) { return meanSD(X.column(J), NCASE).sd; }
 
 namespace {
 
