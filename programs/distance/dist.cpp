@@ -1,10 +1,9 @@
 #include "dist.h"
 
-#include <cmath>
-
 #include "distance_order.h"
 #include "intake.h"
 #include "io.h"
+#include "moments.h"
 
 namespace kx::dist {
 
@@ -17,18 +16,9 @@ Values caseDisplayValues(const std::string& TITLE, int NCASE, int NVAR, int ICAS
 
 bool standardize(Mat<Real>& X1, int NCASE, int NCHOS) {
     for (int L = 1; L <= NCHOS; ++L) {
-        double S1 = 0.0;
-        for (int I = 1; I <= NCASE; ++I) S1 += static_cast<double>(X1(I, L).f());
-        const double mean = S1 / NCASE;
-        double S2 = 0.0;
-        for (int I = 1; I <= NCASE; ++I) {
-            const double d = static_cast<double>(X1(I, L).f()) - mean;
-            S2 += d * d;
-        }
-        const Real MEAN = Real::fromDouble(mean);
-        const Real SD = Real::fromDouble(std::sqrt(S2 / NCASE));
-        if (SD.f() == 0.0f) return false;
-        for (int I = 1; I <= NCASE; ++I) X1(I, L) = (X1(I, L) - MEAN) / SD;
+        const MeanSD m = meanSD(X1.column(L), NCASE);
+        if (m.sd.f() == 0.0f) return false;
+        for (int I = 1; I <= NCASE; ++I) X1(I, L) = (X1(I, L) - m.mean) / m.sd;
     }
     return true;
 }

@@ -40,10 +40,9 @@ struct Options {
 };
 
 // Types 2 and 4: every chosen column of X1 standardized to mean 0 and SD 1
-// over the NCASE cases (divisor NCASE).  The mean and SD come from two
-// passes in double precision, each rounded once to single, so that data
-// with a large mean and a small spread keep their SD.  False, and X1 only
-// partly standardized, when a column's SD is 0.
+// over the NCASE cases (divisor NCASE), from the mean and SD worked out in
+// double precision.  False, and X1 only partly standardized, when a
+// column's SD is 0.
 bool standardize(Mat<Real>& X1, int NCASE, int NCHOS);
 
 // Type 5: the values of each case scaled to proportions of the case's sum.
