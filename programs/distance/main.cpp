@@ -57,12 +57,9 @@ IntakeConfig intakeConfig(Mat<Real>& X) {
             "' 250.')");
     };
     cfg.namePrompt = " Name of KX data file (with the extension)? ";
-    cfg.confirm = ConfirmRule::NoAsksAgain;
-    cfg.failMessage = " Wrong file name!";
-    cfg.failLayout = "(/,A,/)";
-    cfg.retryPrompt = " Do you want to try again (y/n)? ";
-    cfg.retry = RetryRule::NoStops;
-    cfg.closeAfterRead = false;  // the data file stays open to the end
+    // The confirmation, the failed open (" Wrong file name!" between empty
+    // lines, " Do you want to try again (y/n)? ") and the data file left
+    // open to the end are the intake's usual ones.
     cfg.checks = {{CountCheck::Count::Cases, 3, MAXCASE, CountCheck::Reaction::LayoutPause,
                    " Too few or too many cases!", "(/,A,/)", "Press <ENTER> to continue"},
                   {CountCheck::Count::Variables, 1, MAXVAR, CountCheck::Reaction::LayoutPause,
