@@ -8,14 +8,13 @@ infinities and not-a-number.  Shares no code with the programs.
 import math
 import os
 
-from kxref import f32, fmt_e, fmt_f
+from kxref import fmt_e, fmt_f, fmt_g, fmt_i
 
 
 # ---------------------------------------------------------------- fields
 
 def I(v, w):
-    t = str(v)
-    return "*" * w if len(t) > w else t.rjust(w)
+    return fmt_i(v, w)
 
 
 def special(x, w):
@@ -37,20 +36,7 @@ def E(x, w, d):
 
 def G(x, w, d):
     """Fixed form when x is +0 or 0.1 <= |x| + 0.5 x 10**-d < 10**d, else the E field."""
-    s = special(x, w)
-    if s:
-        return s
-    if x == 0 and math.copysign(1, x) > 0:
-        return fmt_f(x, w - 4, d) + "    "
-    r = abs(x) + 0.5 * 10.0 ** (-d)
-    if r < 0.1 or f32(r) >= 10 ** d:
-        return fmt_e(x, w, d)
-    rr = f32(r)
-    k = 0
-    while rr >= 1:
-        rr /= 10
-        k += 1
-    return fmt_f(x, w - 4, d - k) + "    "
+    return fmt_g(x, w, d)
 
 
 def case_values(row):
