@@ -6,6 +6,12 @@
 
 namespace kx {
 
+const char* const kUsualExplanation =
+    "(/,' The data are assumed to be in an KX file with the standard',/,"
+    "' format.  If this file is not ready then quit this module and',/,"
+    "' prepare the data file.',2/,' Continue (y/n)? ',$)";
+const char* const kUsualNamePrompt = " Name of data file (with the extension)? ";
+
 namespace {
 
 void failCount(const CountCheck& c) {
@@ -144,11 +150,8 @@ std::function<void(Values&, const Intake&)> caseFromMatrix(Mat<Real>& X) {
 
 IntakeConfig groupComparisonIntake(Vec<Real>& V, Vec<Real>& Z) {
     IntakeConfig cfg;
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If this file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
-    cfg.namePrompt = " Name of data file (with the extension)? ";
+    cfg.explanation = kUsualExplanation;
+    cfg.namePrompt = kUsualNamePrompt;
     // The confirmation, " Wrong file name!", the retry question and their
     // rules are the usual ones; the data file stays open.
     cfg.readValues = intoVector(V);

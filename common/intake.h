@@ -50,6 +50,10 @@ enum class RetryRule {
 
 struct Intake;
 
+// The explanation and the name question that most programs ask.
+extern const char* const kUsualExplanation;
+extern const char* const kUsualNamePrompt;
+
 struct IntakeConfig {
     LogFailureNotice logFailure = LogFailureNotice::FreeForm;
     // The program banner, ending with the date items
