@@ -49,11 +49,8 @@ int main() {
 
     IntakeConfig cfg;
     cfg.banner = kBanner;
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If this file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
-    cfg.namePrompt = " Name of data file (with the extension)? ";
+    cfg.explanation = kUsualExplanation;
+    cfg.namePrompt = kUsualNamePrompt;
     // The confirmation, " Wrong file name!" and the retry rule are the
     // usual ones (the retry question has no blank after its "?"); the data
     // file stays open.

@@ -71,11 +71,8 @@ int main() {
 
     IntakeConfig cfg;
     cfg.banner = kBanner;
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If this file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
-    cfg.namePrompt = " Name of data file (with the extension)? ";
+    cfg.explanation = kUsualExplanation;
+    cfg.namePrompt = kUsualNamePrompt;
     cfg.confirm = ConfirmRule::NoAsksAgain;
     cfg.failMessage = " Wrong file name!";
     cfg.failLayout = "(/,A,/)";
