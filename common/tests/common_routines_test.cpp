@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,74 @@ TEST(Random, BlocksAndJumpsFollowTheSameStream) {
     }
 }
 
+// The word w with a x w mod m = 1: the last word of the cycle before 1.
+std::int32_t beforeOne(std::int32_t a, std::int32_t m) {
+    for (std::int32_t w = 1; w < m; ++w)
+        if (a * w % m == 1) return w;
+    return 0;
+}
+
+// n draws by blocks of the given lengths (repeated) against n single draws,
+// bit for bit, and the states after both.
+void expectBlocksFollowRandom(RandState start, std::size_t n, const std::vector<std::size_t>& lengths) {
+    RandState one = start, block = start;
+    std::vector<Real> r;
+    std::size_t done = 0;
+    for (std::size_t b = 0; done < n; ++b) {
+        const std::size_t len = std::min(lengths[b % lengths.size()], n - done);
+        r.assign(len, Real(2.0f));
+        RANDOMS(block, r.data(), len);
+        for (std::size_t k = 0; k < len; ++k) {
+            const Real d = RANDOM(one);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(d.f()), std::bit_cast<std::uint32_t>(r[k].f()))
+                << "draw " << done + k << " from words " << start.word1 << " " << start.word2 << " " << start.word3;
+        }
+        done += len;
+        ASSERT_EQ(one.word1, block.word1);
+        ASSERT_EQ(one.word2, block.word2);
+        ASSERT_EQ(one.word3, block.word3);
+    }
+}
+
+TEST(Random, BlocksMatchSingleDrawsOverLongStreams) {
+    // Three million draws pass every word round its cycle about a hundred
+    // times; block lengths short and long, odd and even.
+    RandState s;
+    s.seed(12345);
+    expectBlocksFollowRandom(s, 3000000, {1, 2, 3, 4096, 4097, 30268, 100000, 5, 777777});
+    s.seed(1);
+    expectBlocksFollowRandom(s, 200000, {200000});
+}
+
+TEST(Random, BlocksMatchSingleDrawsAtTheWrapOfEachWord) {
+    // States whose next word is 1 (the start of a cycle), one word at a time
+    // and all three at once, and words at the top of their range.
+    const std::int32_t last1 = beforeOne(171, 30269), last2 = beforeOne(172, 30307), last3 = beforeOne(170, 30323);
+    const RandState starts[] = {{last1, 500, 600},  {700, last2, 800},     {900, 1000, last3},
+                                {last1, last2, last3}, {30268, 30306, 30322}, {1, 1, 1}};
+    for (const RandState& start : starts)
+        for (const std::vector<std::size_t>& lengths : {std::vector<std::size_t>{1}, {2, 7}, {30330}})
+            expectBlocksFollowRandom(start, 30330 * 2 + 5, lengths);
+    // Each word wraps in the middle of one long block too.
+    for (std::size_t skip : {30268u - 17u, 30306u - 17u, 30322u - 17u}) {
+        RandState s;
+        s.seed(4242);
+        for (std::size_t k = 0; k < skip; ++k) RANDOM(s);
+        expectBlocksFollowRandom(s, 64, {64});
+    }
+}
+
+TEST(Random, BlocksFromAStateOutsideTheCyclesDrawOneByOne) {
+    // The state before seeding is all zeros: every draw is 0, as RANDOM
+    // gives it.
+    RandState zero;
+    std::vector<Real> r(10, Real(1.0f));
+    RANDOMS(zero, r.data(), r.size());
+    for (Real d : r) EXPECT_EQ(std::bit_cast<std::uint32_t>(d.f()), 0u);
+    EXPECT_EQ(zero.word1, 0);
+    expectBlocksFollowRandom(RandState{40000, 30307, 5}, 1000, {1000});
+}
+
 // ---------------------------------------------------------------------------
 // PERMUT
 
@@ -153,6 +222,42 @@ TEST(Permut, DrawsMadeBeforehandGiveTheSameOrder) {
         RANDOMS(s, r.data(), r.size());
         PERMUT<int, Real>(B, 50, r.data());
         for (int k = 1; k <= 50; ++k) ASSERT_EQ(A(k), B(k));
+    }
+}
+
+// PERMUT draw by draw against PERMUT from exchanges worked out beforehand
+// (held in `Index`), call after call, and the states after both.
+template <class Index>
+void expectExchangesFollowPermut(int N, std::size_t calls) {
+    const std::size_t steps = static_cast<std::size_t>(N > 1 ? N - 1 : 0);
+    Vec<Real> A("A", 5000), B("B", 5000);
+    for (int k = 1; k <= N; ++k) A(k) = B(k) = real(k) * Real(0.5f);
+    RandState one, before;
+    one.seed(777);
+    before = one;
+    std::vector<Index> J(calls * steps);
+    exchangePartners(before, N, calls, J.data());
+    for (std::size_t call = 0; call < calls; ++call) {
+        RAND = one;
+        PERMUT<Real>(A, N);
+        one = RAND;
+        PERMUT<Real>(B, N, J.data() + call * steps);
+        for (int k = 1; k <= N; ++k) ASSERT_EQ(A(k).f(), B(k).f()) << "N " << N << " call " << call;
+    }
+    EXPECT_EQ(one.word1, before.word1) << N;
+    EXPECT_EQ(one.word2, before.word2) << N;
+    EXPECT_EQ(one.word3, before.word3) << N;
+}
+
+TEST(Permut, ExchangesWorkedOutBeforehandGiveTheSameOrder) {
+    // Calls that end inside a block of draws and calls longer than one.
+    struct Case {
+        int N;
+        std::size_t calls;
+    } cases[] = {{0, 3}, {1, 3}, {2, 9}, {3, 40}, {6, 1000}, {50, 30}, {4097, 3}, {5000, 7}};
+    for (const Case& c : cases) {
+        expectExchangesFollowPermut<std::uint16_t>(c.N, c.calls);
+        expectExchangesFollowPermut<std::int32_t>(c.N, c.calls);
     }
 }
 
