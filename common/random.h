@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "array.h"
 #include "real.h"
@@ -129,7 +130,8 @@ void exchangePartners(RandState& s, int N, std::size_t calls, Index* J) {
     if (N < 2) return;
     const std::size_t steps = static_cast<std::size_t>(N - 1);
     constexpr std::size_t kBlock = 4096;
-    Real r[kBlock];
+    thread_local std::vector<Real> draws(kBlock);
+    Real* r = draws.data();
     std::size_t done = 0, total = calls * steps;
     while (done < total) {
         const std::size_t n = total - done < kBlock ? total - done : kBlock;

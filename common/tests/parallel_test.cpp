@@ -1,0 +1,127 @@
+// The team of threads and the randomizations spread over it: whatever the
+// number of threads and the way the work is cut, every task runs once, and
+// the arrangements, the order of the results and the random stream are
+// those of a plain loop of PERMUT.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "expect_stop.h"
+#include "parallel.h"
+#include "random.h"
+#include "shuffles.h"
+
+namespace kx {
+namespace {
+
+TEST(Team, EveryTaskRunsOnceOnSomeMember) {
+    for (int size : {1, 2, 3, 8}) {
+        Team team(size);
+        EXPECT_EQ(team.size(), size);
+        for (int n : {0, 1, 2, 7, 100, 1000}) {
+            std::vector<std::atomic<int>> runs(static_cast<std::size_t>(n));
+            std::atomic<int> badMember{0};
+            team.run(n, [&](int task, int member) {
+                runs[static_cast<std::size_t>(task)].fetch_add(1);
+                if (member < 0 || member >= size) badMember.fetch_add(1);
+            });
+            for (int k = 0; k < n; ++k) ASSERT_EQ(runs[static_cast<std::size_t>(k)].load(), 1) << size << " " << n;
+            EXPECT_EQ(badMember.load(), 0);
+        }
+    }
+    EXPECT_GE(cores(), 1);
+}
+
+// A plain loop: PERMUT on X from `s`, then the arrangement of each
+// randomization, one after the other.
+template <class T>
+std::vector<std::vector<T>> plainArrangements(RandState& s, Vec<T>& X, int N, int NRAND) {
+    std::vector<std::vector<T>> all;
+    for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
+        RAND = s;
+        PERMUT<T>(X, N);
+        s = RAND;
+        all.emplace_back(X.data(), X.data() + N);
+    }
+    return all;
+}
+
+template <class T>
+void expectShufflesFollowPermut(int N, int NRAND, const ShufflePlan& plan) {
+    const std::string where = "N " + std::to_string(N) + " NRAND " + std::to_string(NRAND) + " threads " +
+                              std::to_string(plan.threads) + " wave " + std::to_string(plan.wave) + " batch " +
+                              std::to_string(plan.batch);
+    const int size = N > 0 ? N : 1;
+    Vec<T> plainX("X", size), fastX("X", size);
+    for (int I = 1; I <= N; ++I) {
+        if constexpr (std::is_same_v<T, Real>) {
+            plainX(I) = fastX(I) = real(3 * I + 1);
+        } else {
+            plainX(I) = fastX(I) = 3 * I + 1;
+        }
+    }
+    RandState plainS, fastS;
+    plainS.seed(2024);
+    fastS = plainS;
+    const std::vector<std::vector<T>> expected = plainArrangements(plainS, plainX, N, NRAND);
+
+    Shuffles<T> shuffles(N, NRAND, plan);
+    // What the statistics saw, by slot, and the order in which take came.
+    std::vector<std::vector<T>> seen(static_cast<std::size_t>(shuffles.wave()));
+    std::vector<int> seenIRAND(static_cast<std::size_t>(shuffles.wave()), 0);
+    std::vector<int> taken;
+    std::atomic<int> badMember{0};
+    shuffles.run(
+        fastS, fastX,
+        [&](int member, const Arrangements<T>& b) {
+            if (member < 0 || member >= shuffles.threads()) badMember.fetch_add(1);
+            for (int k = 0; k < b.count; ++k) {
+                seen[static_cast<std::size_t>(b.slot + k)].assign(b.at(k), b.at(k) + N);
+                seenIRAND[static_cast<std::size_t>(b.slot + k)] = b.first + k;
+            }
+        },
+        [&](int slot, int IRAND) {
+            taken.push_back(IRAND);
+            ASSERT_EQ(seenIRAND[static_cast<std::size_t>(slot)], IRAND) << where;
+            ASSERT_EQ(seen[static_cast<std::size_t>(slot)], expected[static_cast<std::size_t>(IRAND - 2)])
+                << where << " IRAND " << IRAND;
+        });
+    EXPECT_EQ(badMember.load(), 0);
+    ASSERT_EQ(taken.size(), expected.size()) << where;
+    for (std::size_t k = 0; k < taken.size(); ++k) ASSERT_EQ(taken[k], static_cast<int>(k) + 2) << where;
+    for (int I = 1; I <= N; ++I) ASSERT_EQ(fastX(I), plainX(I)) << where;
+    EXPECT_EQ(fastS.word1, plainS.word1) << where;
+    EXPECT_EQ(fastS.word2, plainS.word2) << where;
+    EXPECT_EQ(fastS.word3, plainS.word3) << where;
+}
+
+TEST(Shuffles, FollowAPlainLoopOfPermut) {
+    const ShufflePlan plans[] = {{1, 0, 0}, {1, 1, 1}, {2, 3, 2}, {3, 7, 5}, {8, 0, 0}, {8, 2, 1}, {4, 1000, 64}};
+    struct Size {
+        int N, NRAND;
+    } sizes[] = {{0, 5}, {1, 5}, {2, 9}, {3, 1}, {3, 2}, {10, 50}, {101, 40}, {5000, 12}};
+    for (const ShufflePlan& plan : plans)
+        for (const Size& z : sizes) {
+            expectShufflesFollowPermut<int>(z.N, z.NRAND, plan);
+            expectShufflesFollowPermut<Real>(z.N, z.NRAND, plan);
+        }
+}
+
+TEST(Shuffles, VectorsBeyondSixteenBitPositionsGoOneByOne) {
+    expectShufflesFollowPermut<int>(70000, 4, ShufflePlan{4, 0, 0});
+}
+
+TEST(ShufflesDeathTest, MoreElementsThanTheVectorHoldsStop) {
+    Vec<Real> X("X", 5);
+    Shuffles<Real> shuffles(6, 3, ShufflePlan{2, 0, 0});
+    RandState s;
+    s.seed(1);
+    EXPECT_ERROR_STOP(shuffles.run(s, X, [](int, const Arrangements<Real>&) {}, [](int, int) {}), "AB-01");
+}
+
+}  // namespace
+}  // namespace kx
