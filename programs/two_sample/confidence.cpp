@@ -2,7 +2,6 @@
 
 #include "io.h"
 #include "rand2s.h"
-#include "random.h"
 
 namespace kx2samp {
 
@@ -43,7 +42,7 @@ void crossing(int K, Real DELTAK, Real DSTEP, Real DIFF, Real SE, Mat<Real>& Q, 
 }
 
 void confidenceLimits(Span<int> IG, Span<Real> G, Span<Real> X, Span<Real> X1, Span<Real> DELTA, Mat<Real>& Q,
-                      Span<Real> P1, int NCASE, int NRAND, int ISKIP, int ISEED) {
+                      Span<Real> P1, int NCASE, int NRAND, int ISEED) {
     out.both(
         "(/,' #############################################################',/,"
         "' # A range of values are tried for the lower and upper       #',/,"
@@ -87,18 +86,11 @@ void confidenceLimits(Span<int> IG, Span<Real> G, Span<Real> X, Span<Real> X1, S
     const Real DSTEP = SE * Real(0.2f);
 
     out.both("(/,'     Delta        P1        P2',/,' =============================')");
+    for (int K = 1; K <= 36; ++K) DELTA(K) = DLOW + DSTEP * real(K - 1);
+    // Every retest goes through the same reallocations as the test.
+    retests(IG, X, X1, DELTA, 36, Q, P1, NCASE, NRAND, ISEED);
     Limits L{};
     for (int K = 1; K <= 36; ++K) {
-        DELTA(K) = DLOW + DSTEP * real(K - 1);
-        for (int I = 1; I <= NCASE; ++I) {
-            if (IG(I) == 1) X1(I) = X(I) - DELTA(K);
-            if (IG(I) == 2) X1(I) = X(I);
-        }
-        // Every retest goes through the same reallocations as the test.
-        RAND.seed(ISEED);
-        RAND2S(IG, X1, NCASE, NRAND, P1, 0, ISKIP);
-        Q(K, 1) = P1(1);
-        Q(K, 2) = P1(2);
         out.both("(E10.3,2F10.2)", DELTA(K), Q(K, 1), Q(K, 2));
         crossing(K, DELTA(K), DSTEP, DIFF, SE, Q, L);
     }

@@ -28,9 +28,9 @@ void crossing(int K, Real DELTAK, Real DSTEP, Real DIFF, Real SE, Mat<Real>& Q, 
 
 // Writes the explanation, the table of trial shifts and the limits, then
 // ends the run.  X, IG and G hold the values and sample numbers of the
-// NCASE cases; X1, DELTA, Q and P1 are working storage; RAND is set to
-// ISEED before every retest.
+// NCASE cases; X1, DELTA, Q and P1 are working storage; every retest starts
+// from the seed ISEED.
 [[noreturn]] void confidenceLimits(Span<int> IG, Span<Real> G, Span<Real> X, Span<Real> X1, Span<Real> DELTA,
-                                   Mat<Real>& Q, Span<Real> P1, int NCASE, int NRAND, int ISKIP, int ISEED);
+                                   Mat<Real>& Q, Span<Real> P1, int NCASE, int NRAND, int ISEED);
 
 }  // namespace kx2samp

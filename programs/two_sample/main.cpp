@@ -137,7 +137,7 @@ int main() {
     while (true) {
         out.con("(/,A,$)", " Are confidence intervals required (y/n)? ");
         char answer = readAnswer1();
-        if (isLetter(answer, 'Y')) confidenceLimits(IG, G, X, X1, DELTA, Q, P1, NCASE, NRAND, ISKIP, ISEED);
+        if (isLetter(answer, 'Y')) confidenceLimits(IG, G, X, X1, DELTA, Q, P1, NCASE, NRAND, ISEED);
         if (isLetter(answer, 'N')) stop();
     }
 }

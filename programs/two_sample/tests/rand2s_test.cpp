@@ -2,7 +2,12 @@
 // the printed form is covered by the transcript cases.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +20,7 @@ namespace {
 
 using namespace kx;
 using kx2samp::RAND2S;
+using kx2samp::ShufflePlan;
 
 struct Samples {
     Vec<Real> X{"X", 5000};
@@ -131,6 +137,147 @@ TEST(RAND2S, LeavesItsArgumentsUnchanged) {
     for (int I = 1; I <= 5; ++I) {
         EXPECT_EQ(s.X(I).f(), values[I - 1]);
         EXPECT_EQ(s.IG(I), groups[I - 1]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The reallocations spread over threads against the plain loop: the same
+// lines, percentages and random state, for many data sets and ways of
+// cutting the work.
+
+// The console and run-log bytes written by `call`.
+template <class F>
+std::pair<std::string, std::string> captured(F call) {
+    std::FILE* console = std::tmpfile();
+    std::FILE* log = std::tmpfile();
+    consoleOut().flush();
+    consoleOut().attach(console);
+    runLog().attach(log);
+    call();
+    consoleOut().flush();
+    runLog().flush();
+    consoleOut().attach(stdout);
+    runLog().attach(nullptr);
+    auto read = [](std::FILE* f) {
+        std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+        std::rewind(f);
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+        return text;
+    };
+    return {read(console), read(log)};
+}
+
+std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.f()); }
+
+// Data sets that stress the sums and the counts.
+struct DataSet {
+    const char* name;
+    std::vector<float> values;
+    std::vector<int> groups;
+};
+
+std::vector<DataSet> dataSets() {
+    const float inf = std::numeric_limits<float>::infinity();
+    unsigned seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    std::vector<DataSet> sets;
+    sets.push_back({"two cases", {3.0f, 1.0f}, {1, 2}});
+    DataSet ties{"ties", {}, {}}, zeros{"signed zeros", {}, {}}, one{"one case in sample 1", {}, {}};
+    DataSet two{"two cases in sample 2", {}, {}}, blocks{"blocks of 2500", {}, {}}, odd{"4999 scattered", {}, {}};
+    for (int I = 0; I < 40; ++I) {
+        ties.values.push_back(static_cast<float>(next() >> 8 & 3u));
+        ties.groups.push_back(static_cast<int>(next() >> 12 & 1u) + 1);
+    }
+    for (int I = 0; I < 30; ++I) {
+        const unsigned r = next() >> 8;
+        zeros.values.push_back(r % 3 == 0 ? -0.0f : r % 3 == 1 ? 0.0f : (r & 8u ? 1.0f : -1.0f));
+        zeros.groups.push_back(I % 2 + 1);
+    }
+    for (int I = 0; I < 25; ++I) {
+        one.values.push_back(static_cast<float>(next() >> 8 & 1023u) * 0.01f);
+        one.groups.push_back(I == 17 ? 1 : 2);
+        two.values.push_back(static_cast<float>(next() >> 8 & 1023u) * -0.03f);
+        two.groups.push_back(I == 3 || I == 20 ? 2 : 1);
+    }
+    for (int I = 0; I < 5000; ++I) {
+        blocks.values.push_back(10.0f + static_cast<float>(next() >> 8 & 65535u) * 1.0e-4f);
+        blocks.groups.push_back(I < 2500 ? 1 : 2);
+    }
+    for (int I = 0; I < 4999; ++I) {
+        odd.values.push_back(static_cast<float>(static_cast<int>(next() >> 8 & 4095u) - 2048) * 0.5f);
+        odd.groups.push_back(static_cast<int>(next() >> 16 & 1u) + 1);
+    }
+    sets.push_back(ties);
+    sets.push_back(zeros);
+    sets.push_back(one);
+    sets.push_back(two);
+    sets.push_back(blocks);
+    sets.push_back(odd);
+    sets.push_back({"infinity", {1.0f, inf, 2.0f, 3.0f, -1.0f, 0.5f}, {1, 2, 1, 2, 2, 1}});
+    sets.push_back({"both infinities", {-inf, 1.0f, inf, 2.0f, 4.0f}, {2, 1, 1, 2, 2}});
+    return sets;
+}
+
+const ShufflePlan kPlans[] = {{1, 0, 0}, {2, 1, 1}, {3, 7, 3}, {8, 5, 0}, {8, 0, 1}};
+
+TEST(RAND2S, SpreadOverThreadsGivesThePlainLinesAndCounts) {
+    for (const DataSet& d : dataSets()) {
+        Samples s(d.values, d.groups);
+        for (int NRAND : {1, 2, 37, 150}) {
+            // Every row listed on the small sets, every tenth on the large.
+            const int ISKIP = s.NCASE > 100 ? 10 : 1;
+            RandState plainAfter;
+            Vec<Real> plainP("P", 3);
+            RAND.seed(5);
+            const auto plain = captured([&] { kx2samp::rand2sPlain(s.IG, s.X, s.NCASE, NRAND, plainP, 1, ISKIP); });
+            plainAfter = RAND;
+            for (const ShufflePlan& plan : kPlans) {
+                const std::string where = std::string(d.name) + ", NRAND " + std::to_string(NRAND) + ", threads " +
+                                          std::to_string(plan.threads) + ", wave " + std::to_string(plan.wave);
+                RAND.seed(5);
+                const auto fast = captured([&] { RAND2S(s.IG, s.X, s.NCASE, NRAND, s.P, 1, ISKIP, plan); });
+                EXPECT_EQ(fast.first, plain.first) << where;
+                EXPECT_EQ(fast.second, plain.second) << where;
+                for (int J = 1; J <= 3; ++J) EXPECT_EQ(bits(s.P(J)), bits(plainP(J))) << where;
+                EXPECT_EQ(RAND.word1, plainAfter.word1) << where;
+                EXPECT_EQ(RAND.word2, plainAfter.word2) << where;
+                EXPECT_EQ(RAND.word3, plainAfter.word3) << where;
+            }
+        }
+    }
+}
+
+TEST(Retests, OnePassGivesThePercentagesOfEachRetest) {
+    for (const DataSet& d : dataSets()) {
+        Samples s(d.values, d.groups);
+        // Any number of trial shifts: one, a few (not a multiple of four),
+        // and the 36 of the confidence limits.
+        for (int NDELTA : {1, 5, 36}) {
+            Vec<Real> DELTA("DELTA", 36);
+            for (int K = 1; K <= NDELTA; ++K) DELTA(K) = real(K - 18) * Real(0.37f);
+            for (int NRAND : {1, 60}) {
+                Mat<Real> plainQ("Q", 36, 2), fastQ("Q", 36, 2);
+                Vec<Real> plainX1("X1", 5000), fastX1("X1", 5000), plainP1("P1", 3), fastP1("P1", 3);
+                kx2samp::retestsPlain(s.IG, s.X, plainX1, DELTA, NDELTA, plainQ, plainP1, s.NCASE, NRAND, 321);
+                const RandState plainAfter = RAND;
+                for (const ShufflePlan& plan : kPlans) {
+                    const std::string where = std::string(d.name) + ", " + std::to_string(NDELTA) + " shifts, NRAND " +
+                                              std::to_string(NRAND) + ", threads " + std::to_string(plan.threads);
+                    RAND.seed(1);
+                    kx2samp::retests(s.IG, s.X, fastX1, DELTA, NDELTA, fastQ, fastP1, s.NCASE, NRAND, 321, plan);
+                    for (int K = 1; K <= NDELTA; ++K) {
+                        ASSERT_EQ(bits(fastQ(K, 1)), bits(plainQ(K, 1))) << where << ", K " << K;
+                        ASSERT_EQ(bits(fastQ(K, 2)), bits(plainQ(K, 2))) << where << ", K " << K;
+                    }
+                    for (int J = 1; J <= 3; ++J) EXPECT_EQ(bits(fastP1(J)), bits(plainP1(J))) << where;
+                    for (int I = 1; I <= s.NCASE; ++I) ASSERT_EQ(bits(fastX1(I)), bits(plainX1(I))) << where;
+                    EXPECT_EQ(RAND.word1, plainAfter.word1) << where;
+                    EXPECT_EQ(RAND.word2, plainAfter.word2) << where;
+                    EXPECT_EQ(RAND.word3, plainAfter.word3) << where;
+                }
+            }
+        }
     }
 }
 
