@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <utility>
 #include <cstdio>
 #include <vector>
 
+#include "captured.h"
 #include "expect_stop.h"
 #include "io.h"
 #include "rand2s.h"
@@ -21,6 +21,7 @@ namespace {
 using namespace kx;
 using kx2samp::RAND2S;
 using kx2samp::ShufflePlan;
+using kx::testing::captured;
 
 struct Samples {
     Vec<Real> X{"X", 5000};
@@ -145,29 +146,6 @@ TEST(RAND2S, LeavesItsArgumentsUnchanged) {
 // lines, percentages and random state, for many data sets and ways of
 // cutting the work.
 
-// The console and run-log bytes written by `call`.
-template <class F>
-std::pair<std::string, std::string> captured(F call) {
-    std::FILE* console = std::tmpfile();
-    std::FILE* log = std::tmpfile();
-    consoleOut().flush();
-    consoleOut().attach(console);
-    runLog().attach(log);
-    call();
-    consoleOut().flush();
-    runLog().flush();
-    consoleOut().attach(stdout);
-    runLog().attach(nullptr);
-    auto read = [](std::FILE* f) {
-        std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
-        std::rewind(f);
-        text.resize(std::fread(text.data(), 1, text.size(), f));
-        std::fclose(f);
-        return text;
-    };
-    return {read(console), read(log)};
-}
-
 std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.f()); }
 
 // Data sets that stress the sums and the counts.
@@ -237,8 +215,8 @@ TEST(RAND2S, SpreadOverThreadsGivesThePlainLinesAndCounts) {
                                           std::to_string(plan.threads) + ", wave " + std::to_string(plan.wave);
                 RAND.seed(5);
                 const auto fast = captured([&] { RAND2S(s.IG, s.X, s.NCASE, NRAND, s.P, 1, ISKIP, plan); });
-                EXPECT_EQ(fast.first, plain.first) << where;
-                EXPECT_EQ(fast.second, plain.second) << where;
+                EXPECT_EQ(fast.console, plain.console) << where;
+                EXPECT_EQ(fast.log, plain.log) << where;
                 for (int J = 1; J <= 3; ++J) EXPECT_EQ(bits(s.P(J)), bits(plainP(J))) << where;
                 EXPECT_EQ(RAND.word1, plainAfter.word1) << where;
                 EXPECT_EQ(RAND.word2, plainAfter.word2) << where;
