@@ -7,6 +7,7 @@
 #include "io.h"
 #include "random.h"
 #include "settings.h"
+#include "shuffles.h"
 
 namespace kx::anova {
 
@@ -14,6 +15,44 @@ AnovaState::AnovaState() {
     const char* labels[] = {"     A", "     B", "    AB", "     C", "    AC", "    BC", "   ABC", " Error"};
     for (int I = 1; I <= 8; ++I) NAME(I) = labels[I - 1];
 }
+
+namespace {
+
+// The randomizations IRAND = 2..NRAND: the shuffles of X follow one
+// another, the tests of the arrangements run on all cores, each member of
+// the team with a design of its own copied from the observed test, and
+// tally(IRAND, FLEVR) receives them in order with SS and MS set as TEST
+// leaves them.
+template <class Tally>
+void randomizedTests(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NRAND, int NT, Tally tally) {
+    Shuffles<Real> shuffles(NCASE, NRAND, S.plan);
+    std::vector<TestState> tests(static_cast<std::size_t>(shuffles.threads()), S.test);
+    struct Result {
+        Vec<Real> SS{"SS", 8}, MS{"MS", 8};
+        Real FLEVR = Real(0.0f);
+    };
+    std::vector<Result> results(static_cast<std::size_t>(shuffles.wave()));
+    shuffles.run(
+        RAND, X,
+        [&](int member, const Arrangements<Real>& b) {
+            for (int k = 0; k < b.count; ++k) {
+                Result& r = results[static_cast<std::size_t>(b.slot + k)];
+                int LEVR = 1;
+                TEST(tests[static_cast<std::size_t>(member)], IG, Span<Real>("X", b.at(k), NCASE), NCASE, NF, r.SS,
+                     r.MS, S.IDF, r.FLEVR, NT, LEVR, 0);
+            }
+        },
+        [&](int slot, int IRAND) {
+            Result& r = results[static_cast<std::size_t>(slot)];
+            for (int I = 1; I <= 8; ++I) {
+                S.SS(I) = r.SS(I);
+                S.MS(I) = r.MS(I);
+            }
+            tally(IRAND, r.FLEVR);
+        });
+}
+
+}  // namespace
 
 void ANOVA(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NRAND, int ISKIP, int IOPT) {
     Vec<std::string>& NAME = S.NAME;
@@ -81,11 +120,9 @@ void ANOVA(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NR
     const Real TINY = Real(1.0E-10f) * min(Real(1.0f), SSX / real(NCASE));
     auto zeroError = [TINY](Real MSE) { return MSE < TINY || MSE == Real(0.0f); };
 
-    for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
-        PERMUT<Real>(X, NCASE);
-        int LEVR = 1;
-        Real FLEVR = Real(0.0f);
-        TEST(S.test, IG, X, NCASE, NF, SS, MS, IDF, FLEVR, NT, LEVR, 0);
+    // The F-values and the Levene statistic of a randomized set against the
+    // observed ones, and its row of the listing.
+    auto tally = [&](int IRAND, Real FLEVR) {
         for (int I = 1; I <= NT - 1; ++I) {
             if (zeroError(MS(NT))) {
                 // A zero error makes every F-value of the set infinite.
@@ -100,6 +137,18 @@ void ANOVA(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NR
         if (listed(IRAND, ISKIP))
             out.both("(I7,7F7.2,F7.2)", IRAND, STATS(1), STATS(2), STATS(3), STATS(4), STATS(5), STATS(6), STATS(7),
                      FLEVR);
+    };
+
+    if (S.fast) {
+        randomizedTests(S, IG, X, NCASE, NF, NRAND, NT, tally);
+    } else {
+        for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
+            PERMUT<Real>(X, NCASE);
+            int LEVR = 1;
+            Real FLEVR = Real(0.0f);
+            TEST(S.test, IG, X, NCASE, NF, SS, MS, IDF, FLEVR, NT, LEVR, 0);
+            tally(IRAND, FLEVR);
+        }
     }
 
     for (int I = 1; I <= NT; ++I) P1(I) = percent(COUNT(I), NRAND);

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "array.h"
 #include "real.h"
+#include "shuffles.h"
 
 namespace kx::anova {
 
@@ -21,13 +23,21 @@ namespace kx::anova {
 using Int2 = std::int16_t;
 
 // Work storage of `LEVENE`; nothing in it survives from one call to the next.
+// The medians are found by selection, or with `select` false by sorting each
+// group whole: the same values either way.
 struct LeveneWork {
+    bool select = true;
     Vec<Int2> N{"N", 100};
-    Mat<Real> DEV{"DEV", 100, 5000};  // DEV(J,K): K-th value of group J
+    std::optional<Mat<Real>> DEV;  // DEV(J,K): K-th value of group J (100 x 5000), made when first sorted
     Vec<Real> Z{"Z", 5000};
     Vec<Real> XD{"XD", 5000};
     Vec<Real> B{"B", 100};
     Vec<double> C{"C", 100};
+    // The values of the groups side by side, for the selection: group J
+    // from G(FIRST(J)) on, case I at G(PLACE(I)).
+    Vec<int> FIRST{"FIRST", 100};
+    Vec<int> PLACE{"PLACE", 5000};
+    Vec<Real> G{"G", 5000};
 };
 
 // The design that the first call of `TEST` works out (levels, cell counts,
@@ -76,6 +86,10 @@ struct AnovaState {
     Vec<Real> RES{"RES", 5000};
     TestState test;
     ResidState resid;
+    // The randomized tests run on all cores as `plan` says, or with `fast`
+    // false one after the other in a plain loop: the same output either way.
+    bool fast = true;
+    ShufflePlan plan;
 };
 
 // The whole randomization test: centres X, writes the observed table and
