@@ -17,6 +17,7 @@
 
 #include "anova.h"
 #include "captured.h"
+#include "levels.h"
 #include "random.h"
 
 namespace kx::anova {
@@ -116,51 +117,36 @@ GTEST_TEST(LeveneMedians, SelectionGivesTheValuesOfTheSort) {
 
 struct Design {
     const char* name;
-    std::vector<std::vector<int>> levels;  // of each case, one per factor
+    Levels levels;
     std::vector<Real> x;
 };
 
 // Every combination of the level counts, `rep` cases per cell, values from
 // `value`.
 template <class F>
-Design crossed(const char* name, const std::vector<int>& nl, int rep, F value) {
-    std::vector<std::vector<int>> cells{{}};
-    for (int n : nl) {
-        std::vector<std::vector<int>> more;
-        for (const auto& head : cells)
-            for (int l = 1; l <= n; ++l) {
-                auto v = head;
-                v.push_back(l);
-                more.push_back(v);
-            }
-        cells = more;
-    }
-    Design d{name, {}, {}};
-    for (const auto& cell : cells)
-        for (int r = 0; r < rep; ++r) {
-            d.levels.push_back(cell);
-            d.x.push_back(value());
-        }
+Design design(const char* name, const std::vector<int>& nl, int rep, F value) {
+    Design d{name, crossed(nl, rep), {}};
+    for (std::size_t k = 0; k < d.levels.size(); ++k) d.x.push_back(value());
     return d;
 }
 
 std::vector<Design> designs() {
     std::vector<Design> all;
-    all.push_back(crossed("one factor, ties", {3}, 4, [] { return real(static_cast<int>(next() >> 8 & 3u)); }));
+    all.push_back(design("one factor, ties", {3}, 4, [] { return real(static_cast<int>(next() >> 8 & 3u)); }));
     all.push_back({"one factor, groups of 3, 2 and 1", {{1}, {1}, {2}, {1}, {2}, {3}}, {}});
     for (int k = 0; k < 6; ++k) all.back().x.push_back(real(static_cast<int>(next() >> 8 & 15u)));
-    all.push_back(crossed("two factors, signed zeros", {3, 2}, 3, [] {
+    all.push_back(design("two factors, signed zeros", {3, 2}, 3, [] {
         const unsigned r = next() >> 8;
         return r % 3 == 0 ? Real(-0.0f) : r % 3 == 1 ? Real(0.0f) : real(static_cast<int>(r % 9) - 4);
     }));
-    all.push_back(crossed("two factors, one value per cell", {4, 3}, 1,
+    all.push_back(design("two factors, one value per cell", {4, 3}, 1,
                           [] { return real(static_cast<int>(next() >> 8 & 63u)) * Real(0.5f); }));
-    all.push_back(crossed("three factors", {2, 3, 2}, 3,
+    all.push_back(design("three factors", {2, 3, 2}, 3,
                           [] { return real(static_cast<int>(next() >> 8 & 1023u)) * Real(0.01f); }));
-    all.push_back(crossed("one factor, an infinity", {2}, 4, [] { return Real(1.0f); }));
+    all.push_back(design("one factor, an infinity", {2}, 4, [] { return Real(1.0f); }));
     all.back().x[5] = Real(kInf);
-    all.push_back(crossed("one factor, all zero", {3}, 3, [] { return Real(0.0f); }));
-    all.push_back(crossed("ten groups of 500", {10}, 500,
+    all.push_back(design("one factor, all zero", {3}, 3, [] { return Real(0.0f); }));
+    all.push_back(design("ten groups of 500", {10}, 500,
                           [] { return real(static_cast<int>(next() >> 8 & 65535u)) * Real(1.0e-4f); }));
     return all;
 }

@@ -20,11 +20,10 @@
 
 #include "anova.h"
 #include "expect_stop.h"
+#include "levels.h"
 
 namespace kx::anova {
 namespace {
-
-using Levels = std::vector<std::vector<int>>;
 
 // One analysis: the level numbers, the values and what TEST returns.
 struct Analysis {
@@ -49,26 +48,6 @@ struct Analysis {
         TEST(*S, IG, X, NCASE, NF, SS, MS, IDF, FLEV, NT, LEV, IFIRST);
     }
 };
-
-// Every combination of the level counts, `rep` cases per cell, the last
-// factor running fastest.
-Levels crossed(std::vector<int> nl, int rep) {
-    Levels out{{}};
-    for (int n : nl) {
-        Levels next;
-        for (const auto& head : out)
-            for (int l = 1; l <= n; ++l) {
-                auto v = head;
-                v.push_back(l);
-                next.push_back(v);
-            }
-        out = next;
-    }
-    Levels withRep;
-    for (const auto& cell : out)
-        for (int r = 0; r < rep; ++r) withRep.push_back(cell);
-    return withRep;
-}
 
 Levels oneFactor(std::vector<int> levels) {
     Levels out;
