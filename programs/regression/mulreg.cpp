@@ -1,5 +1,7 @@
 #include "mulreg.h"
 
+#include <vector>
+
 #include "io.h"
 #include "mr1.h"
 #include "random.h"
@@ -71,13 +73,15 @@ void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP,
         NX);
 
     Values row;
+    std::vector<Real> draws(static_cast<std::size_t>(NCASE - 1));
     for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
         // Both vectors are shuffled on from their previous order; with
         // residuals randomized the permuted residuals are the response.
+        RANDOMS(draws.data(), draws.size());
         if (IOPT == 1) {
-            PERMUT<Real>(Y1, NCASE);
+            PERMUT<Real>(Y1, NCASE, draws.data());
         } else {
-            PERMUT<Real>(RES, NCASE);
+            PERMUT<Real>(RES, NCASE, draws.data());
             for (int I = 1; I <= NCASE; ++I) Y1(I) = RES(I);
         }
         MR1(store, NCASE, NX, X1, Y1, BETA, T, SS, TSS, ESS, RES, 0);
