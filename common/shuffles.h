@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "array.h"
-#include "parallel.h"
+#include "threads.h"
 #include "random.h"
 
 namespace kx {
@@ -51,7 +51,7 @@ template <class T>
 class Shuffles {
 public:
     Shuffles(int N, int NRAND, const ShufflePlan& plan)
-        : N_(N), NRAND_(NRAND), batch_(std::max(plan.batch, 1)), team_(plan.threads > 0 ? plan.threads : cores()) {
+        : N_(N), NRAND_(NRAND), batch_(std::max(plan.batch, 1)), team_(threadsFor(plan.threads)) {
         const int wanted = plan.wave > 0 ? plan.wave : std::clamp((1 << 19) / std::max(N, 1), 16, 4096);
         wave_ = std::max(1, std::min(wanted, NRAND - 1));
     }

@@ -1,24 +1,29 @@
 // Work spread over threads: the tests whose randomizations can be worked
 // out apart hand the items to a few threads and put the results together
 // in their own order afterwards, so that the output does not depend on the
-// number of threads.
+// number of threads.  onThreads serves one piece of work; a Team keeps its
+// threads for many pieces in a row.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <concepts>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace kx {
 
+// The cores this process may run on (its processor affinity, as `taskset`
+// sets it), at least 1.
+int cores();
+
 // The number of threads to use when `asked` were asked for: one per core
 // for 0, at least one.
-inline int threadsFor(int asked) {
-    const int t = asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(t, 1);
-}
+inline int threadsFor(int asked) { return asked > 0 ? asked : cores(); }
 
 // Runs work(k, scratch) for the items k = 0..n-1 on up to `threads` threads
 // (the calling thread among them).  Each thread makes its scratch once with
@@ -45,5 +50,36 @@ void onThreads(int threads, std::int64_t n, int size, F work) {
         threads, n, [size] { return std::vector<float>(static_cast<std::size_t>(size)); },
         [&work](std::int64_t k, std::vector<float>& scratch) { work(k, scratch.data()); });
 }
+
+// A team of threads for many pieces of work in a row: run(n, task) has the
+// tasks 0..n-1 done between the calling thread and the team's own threads,
+// each task once, and returns when all are done.  task(k, member) is told
+// which member runs it (0 for the calling thread, up to size() - 1), so that
+// each member can keep scratch storage of its own.  The threads wait
+// between calls of run and end with the team.
+class Team {
+public:
+    explicit Team(int size);  // members in all, the calling thread counted; at least 1
+    ~Team();
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    int size() const { return static_cast<int>(threads_.size()) + 1; }
+    void run(int n, const std::function<void(int task, int member)>& task);
+
+private:
+    void serve(int member);
+    void work(int member);
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_, done_;
+    long generation_ = 0;  // counts the calls of run
+    bool closing_ = false;
+    int busy_ = 0;  // team threads still working on the current call
+    const std::function<void(int, int)>* task_ = nullptr;
+    int n_ = 0;
+    std::atomic<int> next_{0};
+};
 
 }  // namespace kx

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "expect_stop.h"
-#include "parallel.h"
+#include "threads.h"
 #include "random.h"
 #include "shuffles.h"
 
