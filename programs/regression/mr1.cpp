@@ -172,9 +172,8 @@ void residualSumsFast(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y) {
 
 }  // namespace
 
-void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& T, Vec<Real>& SS,
-         Real& TSS, Real& ESS, Vec<Real>& RES, int IFIRST) {
-    if (IFIRST != 0) firstCall(s, N, NX, X);
+void fitNested(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& SS, Real& TSS,
+               Real& ESS, Vec<Real>& RES, int IFIRST) {
     const bool fast = s.fast && IFIRST == 0;
     if (fast) checkShape(N, NX, X, Y);
 
@@ -209,7 +208,9 @@ void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA
     SS(1) = TSS - s.S(1);
     for (int M = 2; M <= NX; ++M) SS(M) = s.S(M - 1) - s.S(M);
     ESS = s.S(NX);
+}
 
+void tValues(MR1Store& s, int N, int NX, Vec<Real>& BETA, Real ESS, Vec<Real>& T) {
     Real MSE = ESS / real(N - NX - 1);
     for (int I = 1; I <= NX; ++I) {
         Real V = MSE * s.XINV(I, I, NX);
@@ -218,6 +219,13 @@ void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA
         if (V < Real(0.0f) && !isNaN(V)) stopText("Singular matrix!");
         T(I) = BETA(I) / sqrt(V);
     }
+}
+
+void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& T, Vec<Real>& SS,
+         Real& TSS, Real& ESS, Vec<Real>& RES, int IFIRST) {
+    if (IFIRST != 0) firstCall(s, N, NX, X);
+    fitNested(s, N, NX, X, Y, BETA, SS, TSS, ESS, RES, IFIRST);
+    tValues(s, N, NX, BETA, ESS, T);
 }
 
 }  // namespace kx

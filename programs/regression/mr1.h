@@ -41,4 +41,13 @@ struct MR1Store {
 void MR1(MR1Store& store, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& T, Vec<Real>& SS,
          Real& TSS, Real& ESS, Vec<Real>& RES, int IFIRST);
 
+// MR1 in its two halves: the fits of the nested models (BETA, SS, TSS, ESS;
+// the kept inverses must be there), which never end the run, and the
+// t-values of the full model, which end it on a singular matrix.  A call
+// after the first can fit on any thread and leave the t-values, and with
+// them the end of the run, to the thread that reports in order.
+void fitNested(MR1Store& store, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& SS,
+               Real& TSS, Real& ESS, Vec<Real>& RES, int IFIRST);
+void tValues(MR1Store& store, int N, int NX, Vec<Real>& BETA, Real ESS, Vec<Real>& T);
+
 }  // namespace kx

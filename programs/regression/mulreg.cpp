@@ -1,5 +1,6 @@
 #include "mulreg.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "io.h"
@@ -9,7 +10,7 @@
 
 namespace kx {
 
-void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP, int IOPT) {
+void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP, int IOPT, const MulregPlan& how) {
     // At least one error degree of freedom: without one every t and F is
     // infinite or not a number.
     if (NX + 2 > NCASE || NCASE > 5000) stopText("Check number of cases!");
@@ -72,19 +73,11 @@ void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP,
         "(/,'  Rand     t(1) to t(',I2,'), Extra SS F 1 to ',I2,', and F =',' (MSR/MSE)',/,' ',75('='))", NX,
         NX);
 
+    // The t- and F-values of a randomized set from its fit, compared with
+    // the observed ones, and its row of the listing.
     Values row;
-    std::vector<Real> draws(static_cast<std::size_t>(NCASE - 1));
-    for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
-        // Both vectors are shuffled on from their previous order; with
-        // residuals randomized the permuted residuals are the response.
-        RANDOMS(draws.data(), draws.size());
-        if (IOPT == 1) {
-            PERMUT<Real>(Y1, NCASE, draws.data());
-        } else {
-            PERMUT<Real>(RES, NCASE, draws.data());
-            for (int I = 1; I <= NCASE; ++I) Y1(I) = RES(I);
-        }
-        MR1(store, NCASE, NX, X1, Y1, BETA, T, SS, TSS, ESS, RES, 0);
+    auto tally = [&](int IRAND) {
+        tValues(store, NCASE, NX, BETA, ESS, T);
         MSE = ESS / DFE;
         for (int J = 1; J <= NX; ++J) F(J) = SS(J) / MSE;
         Real FMSR = ((TSS - ESS) / real(NX)) / MSE;
@@ -102,6 +95,60 @@ void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP,
         for (int J = 1; J <= NX; ++J) {
             if (abs(T(J)) > abs(T0(J)) + Real(-1.0E-4f)) PT(J) = PT(J) + Real(1.0f);
             if (F(J) > F0(J) + Real(-1.0E-4f)) PF(J) = PF(J) + Real(1.0f);
+        }
+    };
+
+    // Both vectors are shuffled on from their previous order; with
+    // residuals randomized the permuted residuals are the response.
+    if (how.fast) {
+        // The fits on all cores, each member of the team with its own copy
+        // of the kept inverses; the t-values, which may end the run, in
+        // order on this thread.
+        Shuffles<Real> shuffles(NCASE, NRAND, how.plan);
+        struct Member {
+            MR1Store store;
+            Vec<Real> Y{"Y1", 5000}, RES{"RES", 5000};
+        };
+        struct Fit {
+            Vec<Real> BETA{"BETA", 20}, SS{"SS", 20};
+            Real TSS, ESS;
+        };
+        std::vector<Member> members(static_cast<std::size_t>(shuffles.threads()), Member{store});
+        std::vector<Fit> fits(static_cast<std::size_t>(shuffles.wave()));
+        shuffles.run(
+            RAND, IOPT == 1 ? Y1 : RES,
+            [&](int member, const Arrangements<Real>& b) {
+                Member& m = members[static_cast<std::size_t>(member)];
+                for (int k = 0; k < b.count; ++k) {
+                    Fit& f = fits[static_cast<std::size_t>(b.slot + k)];
+                    std::copy(b.at(k), b.at(k) + NCASE, m.Y.data());
+                    fitNested(m.store, NCASE, NX, X1, m.Y, f.BETA, f.SS, f.TSS, f.ESS, m.RES, 0);
+                }
+            },
+            [&](int slot, int IRAND) {
+                Fit& f = fits[static_cast<std::size_t>(slot)];
+                for (int J = 1; J <= NX; ++J) {
+                    BETA(J) = f.BETA(J);
+                    SS(J) = f.SS(J);
+                }
+                TSS = f.TSS;
+                ESS = f.ESS;
+                tally(IRAND);
+            });
+        if (IOPT == 2 && NRAND >= 2)
+            for (int I = 1; I <= NCASE; ++I) Y1(I) = RES(I);
+    } else {
+        std::vector<Real> draws(static_cast<std::size_t>(NCASE - 1));
+        for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
+            RANDOMS(draws.data(), draws.size());
+            if (IOPT == 1) {
+                PERMUT<Real>(Y1, NCASE, draws.data());
+            } else {
+                PERMUT<Real>(RES, NCASE, draws.data());
+                for (int I = 1; I <= NCASE; ++I) Y1(I) = RES(I);
+            }
+            fitNested(store, NCASE, NX, X1, Y1, BETA, SS, TSS, ESS, RES, 0);
+            tally(IRAND);
         }
     }
 

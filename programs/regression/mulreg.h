@@ -7,9 +7,18 @@
 
 #include "array.h"
 #include "real.h"
+#include "shuffles.h"
 
 namespace kx {
 
-void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP, int IOPT);
+// How the randomizations run: spread over threads as `plan` says, or with
+// `fast` false one after the other in a plain loop; the output is the same.
+struct MulregPlan {
+    bool fast = true;
+    ShufflePlan plan;
+};
+
+void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP, int IOPT,
+            const MulregPlan& how = {});
 
 }  // namespace kx
