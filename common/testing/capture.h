@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "io.h"
 
@@ -43,5 +44,17 @@ private:
     std::FILE* oldCon_;
     std::FILE* oldLog_;
 };
+
+// What one call wrote to the console and to the run log.
+struct Captured {
+    std::string console, log;
+};
+
+template <class F>
+Captured captured(F&& call) {
+    Capture cap;
+    std::forward<F>(call)();
+    return {cap.console(), cap.log()};
+}
 
 }  // namespace kx::testing

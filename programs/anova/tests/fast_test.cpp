@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "anova.h"
-#include "captured.h"
+#include "capture.h"
 #include "levels.h"
 #include "random.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "captured.h"
+#include "capture.h"
 #include "mulreg.h"
 #include "random.h"
 

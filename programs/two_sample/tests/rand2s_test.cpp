@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "captured.h"
+#include "capture.h"
 #include "expect_stop.h"
 #include "io.h"
 #include "rand2s.h"
