@@ -95,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
               " Variable number for first of 4 columns? \r\n Too large or too small" + kPause,
               " Variable number for first of 4 columns? \r\n Number of blocks of 16 quadrats =  2"},
              {}},
+        // The largest INTEGER: its last column lies far beyond the data.
+        Case{"first_column_at_the_integer_limit", counts(8, 6),
+             kMead + std::vector<std::string>{"2147483647", "", "3", ""} + kRun,
+             {" Variable number for first of 4 columns? \r\n Too large or too small" + kPause,
+              " Variable number for first of 4 columns? \r\n Number of blocks of 16 quadrats =  2"},
+             {}},
         // One block, listed and followed by the pause; 4.9 and -0.5 count
         // as 4 and 0.
         Case{"four_rows_one_block", "ONE BLOCK\n4 4\n4.9 1 0 0\n0 -0.5 2 0\n0 0 3 0\n0 0 0 4\n",
