@@ -55,7 +55,9 @@ int meadSetup(const Vec<Real>& V, int NCASE, int NVAR, Blocks& JX) {
         while (true) {
             out.con("(/,A,$)", " Variable number for first of 4 columns? ");
             readInto(ICOL1);
-            if (ICOL1 >= 1 && ICOL1 + 3 <= NVAR) break;
+            // Compared without adding to ICOL1, which may be the largest
+            // integer.
+            if (ICOL1 >= 1 && ICOL1 <= NVAR - 3) break;
             out.con("(/,A,/)", " Too large or too small");
             pause("Press <ENTER> to continue");
         }
