@@ -136,14 +136,15 @@ void rightJustify(std::string& out, int w, std::string_view text) {
     out.append(text);
 }
 
-// Infinities and NaNs fill the whole field; returns false for numbers.
+// Infinities and the NaN fill the whole field; returns false for numbers.
+// Every NaN is the one of 0/0, which prints as -nan whatever its bits.
 bool special(std::string& out, int w, float v) {
     if (std::isinf(v)) {
         rightJustify(out, w, v < 0 ? "-inf" : "inf");
         return true;
     }
     if (std::isnan(v)) {
-        rightJustify(out, w, std::signbit(v) ? "-nan" : "nan");
+        rightJustify(out, w, "-nan");
         return true;
     }
     return false;

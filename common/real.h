@@ -4,8 +4,14 @@
 // nearest, with two rules of the suite's own on top:
 //  - a zero result of +, -, x or / is +0 (IEEE gives -0 for, say, -2 x 0);
 //  - REALs are ordered as signed magnitudes: -0 lies below +0, and the
-//    not-a-number that 0/0 produces lies below every number, minus infinity
-//    included.
+//    not-a-number lies below every number, minus infinity included.
+// The suite has one not-a-number, the one 0/0 produces: whatever bits a NaN
+// holds (a sign changed by ABS or by the compiler, another payload, a NaN
+// from double or from a library function), it prints as -nan, lies below
+// every number, carries a minus sign for the checked functions and converts
+// to the INTEGER -2147483647.  The rule is applied where a REAL is compared,
+// printed, checked or converted, never to the bits of a result, so that the
+// output does not depend on which NaN the processor or the optimiser made.
 // `Real` carries both rules, so that arithmetic written with it can be read
 // beside the formulas it implements and cannot forget them.  Conversions to
 // and from integers follow the suite's rules too (see `real` and `ifix`).
@@ -33,42 +39,40 @@ public:
     friend Real operator+(Real a, Real b) { return Real(norm(a.v_ + b.v_)); }
     friend Real operator-(Real a, Real b) { return Real(norm(a.v_ - b.v_)); }
     friend Real operator*(Real a, Real b) { return Real(norm(a.v_ * b.v_)); }
-    friend Real operator/(Real a, Real b) { return Real(quotient(a.v_ / b.v_)); }
+    friend Real operator/(Real a, Real b) { return Real(norm(a.v_ / b.v_)); }
     Real& operator+=(Real b) { return *this = *this + b; }
     Real& operator-=(Real b) { return *this = *this - b; }
     Real& operator*=(Real b) { return *this = *this * b; }
     Real& operator/=(Real b) { return *this = *this / b; }
 
-    // Ordering as signed magnitudes (a total order on the bit patterns).
-    friend bool operator<(Real a, Real b) { return key(a.v_) < key(b.v_); }
-    friend bool operator>(Real a, Real b) { return key(a.v_) > key(b.v_); }
-    friend bool operator<=(Real a, Real b) { return key(a.v_) <= key(b.v_); }
-    friend bool operator>=(Real a, Real b) { return key(a.v_) >= key(b.v_); }
-    friend bool operator==(Real a, Real b) { return key(a.v_) == key(b.v_); }
-    friend bool operator!=(Real a, Real b) { return key(a.v_) != key(b.v_); }
+    // Ordering as signed magnitudes, every NaN lowest (see orderKey).
+    friend bool operator<(Real a, Real b) { return orderKey(a.v_) < orderKey(b.v_); }
+    friend bool operator>(Real a, Real b) { return orderKey(a.v_) > orderKey(b.v_); }
+    friend bool operator<=(Real a, Real b) { return orderKey(a.v_) <= orderKey(b.v_); }
+    friend bool operator>=(Real a, Real b) { return orderKey(a.v_) >= orderKey(b.v_); }
+    friend bool operator==(Real a, Real b) { return orderKey(a.v_) == orderKey(b.v_); }
+    friend bool operator!=(Real a, Real b) { return orderKey(a.v_) != orderKey(b.v_); }
 
-    // Bits read as a signed magnitude, mapped onto an unsigned scale.
-    static std::uint32_t key(float v) {
-        std::uint32_t u;
-        std::memcpy(&u, &v, sizeof u);
-        return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    // The suite's order as a signed integer: the bits read as a signed
+    // magnitude (-0 just below +0), and every NaN, whatever its sign and
+    // payload, the lowest key of all.  Loops that compare many REALs with
+    // one bound compare these keys directly.
+    static std::int32_t orderKey(float v) {
+        const std::int32_t u = std::bit_cast<std::int32_t>(v);
+        const std::int32_t k = u ^ ((u >> 31) & 0x7FFFFFFF);
+        return (u & 0x7FFFFFFF) > 0x7F800000 ? INT32_MIN : k;
     }
 
 private:
     // Adding +0 turns a -0 into +0 and leaves every other value as it is.
     static float norm(float r) { return r + 0.0f; }
-    // A NaN quotient is the one the processor makes of 0/0 (sign bit set),
-    // also where the compiler has worked out a constant 0/0 itself.
-    static float quotient(float r) {
-        r = r + 0.0f;
-        return r == r ? r : std::bit_cast<float>(0xFFC00000u);
-    }
     float v_ = 0.0f;
 };
 
-// True when the value carries a minus sign (-0 and the NaN of 0/0 included).
-inline bool hasMinus(Real x) { return std::signbit(x.f()); }
 inline bool isNaN(Real x) { return std::isnan(x.f()); }
+// True when the value carries a minus sign: -0, the negative numbers and
+// the NaN, whatever the bits the NaN holds.
+inline bool hasMinus(Real x) { return std::signbit(x.f()) || isNaN(x); }
 
 // INTEGER to REAL: exact up to 2**24; above that the 24 leading bits are
 // kept and the rest dropped (truncation toward zero).
@@ -84,10 +88,10 @@ inline Real real(std::int64_t i) {
 }
 
 // REAL to INTEGER, truncating toward zero; magnitudes of 2**31 or more give
-// +-2147483647 by sign, and the NaN of 0/0 gives -2147483647.
+// +-2147483647 by sign, and the NaN gives -2147483647.
 inline std::int32_t ifix(Real x) {
     const float v = x.f();
-    if (std::isnan(v)) return std::signbit(v) ? -2147483647 : 2147483647;
+    if (std::isnan(v)) return -2147483647;
     if (v >= 2147483648.0f) return 2147483647;
     if (v <= -2147483648.0f) return -2147483647;
     return static_cast<std::int32_t>(v);

@@ -4,9 +4,15 @@
 
 #include "expect_stop.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "io.h"
+#include "layout.h"
 #include "real.h"
 
 namespace kx {
@@ -55,6 +61,84 @@ TEST(RealConversions, RealToIntegerTruncatesAndSaturates) {
     EXPECT_EQ(ifix(Real(7.9f)), 7);
     EXPECT_EQ(ifix(Real(-7.9f)), -7);
     EXPECT_EQ(ifix(Real(std::numeric_limits<float>::infinity())), 2147483647);
+}
+
+// The suite has one not-a-number, the one of 0/0: a NaN of any sign and
+// payload, however it arose, prints as -nan, lies below every number,
+// carries a minus sign for the square root and converts to -2147483647.
+struct NaNCase {
+    const char* how;
+    Real v;
+};
+
+std::vector<NaNCase> nans() {
+    const Real zeroOverZero = nanOfZeroOverZero();
+    return {
+        {"0/0", zeroOverZero},
+        {"ABS of 0/0", abs(zeroOverZero)},
+        {"sign change of 0/0", -zeroOverZero},
+        {"0/0 plus a number", zeroOverZero + Real(1.0f)},
+        {"quiet, no sign bit", std::bit_cast<float>(0x7FC00000u)},
+        {"quiet, sign bit", std::bit_cast<float>(0xFFC00000u)},
+        {"signalling payload 1, no sign bit", std::bit_cast<float>(0x7F800001u)},
+        {"signalling payload 1, sign bit", std::bit_cast<float>(0xFF800001u)},
+        {"all payload bits, no sign bit", std::bit_cast<float>(0x7FFFFFFFu)},
+        {"all payload bits, sign bit", std::bit_cast<float>(0xFFFFFFFFu)},
+        {"other payload, no sign bit", std::bit_cast<float>(0x7FC12345u)},
+        {"other payload, sign bit", std::bit_cast<float>(0xFFD00F00u)},
+        {"from a double NaN", Real::fromDouble(std::numeric_limits<double>::quiet_NaN())},
+        {"from a library function", Real::fromDouble(std::nan(""))},
+    };
+}
+
+TEST(OneNaN, PrintsAsMinusNanInEveryField) {
+    for (const NaNCase& c : nans()) {
+        ASSERT_TRUE(isNaN(c.v)) << c.how;
+        std::string f, e, g;
+        field::F(f, 10, 4, c.v.f());
+        field::E(e, 12, 4, c.v.f());
+        field::G(g, 12, 4, c.v.f());
+        EXPECT_EQ(f, "      -nan") << c.how;
+        EXPECT_EQ(e, "        -nan") << c.how;
+        EXPECT_EQ(g, "        -nan") << c.how;
+        EXPECT_EQ(freeReal(c.v.f()), "            -nan") << c.how;
+    }
+}
+
+TEST(OneNaN, LiesBelowEveryNumber) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const Real numbers[] = {-inf, -std::numeric_limits<float>::max(), -1.0f, -0.0f, 0.0f,
+                            std::numeric_limits<float>::denorm_min(), 1.0f, inf};
+    for (const NaNCase& c : nans()) {
+        for (Real x : numbers) {
+            EXPECT_TRUE(c.v < x) << c.how << " below " << x.f();
+            EXPECT_TRUE(c.v <= x) << c.how;
+            EXPECT_FALSE(c.v > x) << c.how << " above " << x.f();
+            EXPECT_FALSE(c.v >= x) << c.how;
+            EXPECT_TRUE(x > c.v) << c.how;
+            EXPECT_FALSE(x == c.v) << c.how;
+            EXPECT_TRUE(min(x, c.v) == nanOfZeroOverZero()) << c.how;
+            EXPECT_EQ(max(x, c.v).f(), x.f()) << c.how;
+        }
+        // One not-a-number: every NaN equals every other.
+        for (const NaNCase& d : nans()) EXPECT_TRUE(c.v == d.v) << c.how << " and " << d.how;
+    }
+}
+
+TEST(OneNaN, ConvertsToMinusLargestInteger) {
+    for (const NaNCase& c : nans()) EXPECT_EQ(ifix(c.v), -2147483647) << c.how;
+}
+
+TEST(OneNaN, CarriesAMinusSign) {
+    for (const NaNCase& c : nans()) EXPECT_TRUE(hasMinus(c.v)) << c.how;
+}
+
+// The square root checks hasMinus (above for every NaN); two NaNs without
+// the sign bit show that the check reaches the error stop (each stop takes
+// a while: it reads the debug information for its report).
+TEST(OneNaNDeathTest, SquareRootStopsAlsoWithoutTheSignBit) {
+    EXPECT_ERROR_STOP(sqrt(abs(nanOfZeroOverZero())), "MA-01");
+    EXPECT_ERROR_STOP(sqrt(Real(std::bit_cast<float>(0x7F800001u))), "MA-01");
 }
 
 TEST(RealFunctions, ComputedInDoubleAndRoundedOnce) {

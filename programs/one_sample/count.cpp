@@ -72,11 +72,8 @@ void percentages(const Counts& c, int divisor, Real& PLE, Real& PGE, Real& PABS)
 // float additions serve: a sum that starts at +0 never becomes -0.)
 
 // REALs compared through integers: the key orders the bit patterns as the
-// suite orders REALs (-0 below +0, the NaN of 0/0 below every number).
-inline std::int32_t orderKey(float v) {
-    std::int32_t u = std::bit_cast<std::int32_t>(v);
-    return u ^ ((u >> 31) & 0x7FFFFFFF);
-}
+// suite orders REALs (-0 below +0, the NaN below every number).
+inline std::int32_t orderKey(float v) { return Real::orderKey(v); }
 
 struct Keys {
     std::int32_t le, ge, abs;  // keys of SOBS + TOL, SOBS - TOL, ASOBS - TOL
