@@ -92,6 +92,21 @@ def from_bits(b):
     return struct.unpack("<f", struct.pack("<I", b))[0]
 
 
+def key(v):
+    """The suite's order: every NaN lowest, -0 below +0."""
+    if math.isnan(v):
+        return (0,)
+    return (1, v, math.copysign(1.0, v))
+
+
+def gt(a, b):
+    return key(a) > key(b)
+
+
+def lt(a, b):
+    return key(a) < key(b)
+
+
 C1, C2, C3 = from_bits(0x380A9151), from_bits(0x380A64D7), from_bits(0x380A5225)
 
 

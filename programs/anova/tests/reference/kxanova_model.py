@@ -21,7 +21,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, fmt_e, fmt_f, shuffle  # noqa: E402
+from kxref import Rand, fmt_e, fmt_f, gt, key, lt, shuffle  # noqa: E402
 
 NAN = struct.unpack("<f", struct.pack("<I", 0xFFC00000))[0]
 
@@ -59,21 +59,6 @@ def div(a, b):
     if math.isinf(a) and math.isinf(b):
         return NAN
     return f32(a / b)
-
-
-def key(v):
-    """The suite's order: the NaN of 0/0 lowest, -0 below +0."""
-    if math.isnan(v):
-        return (0,)
-    return (1, v, math.copysign(1.0, v))
-
-
-def gt(a, b):
-    return key(a) > key(b)
-
-
-def lt(a, b):
-    return key(a) < key(b)
 
 
 def shell_sort(a):

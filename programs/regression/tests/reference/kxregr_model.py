@@ -31,7 +31,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, shuffle, sub, syminv, z  # noqa: E402
+from kxref import Rand, add, div, f32, fmt_e, fmt_f, gt, mul, shuffle, sub, syminv, z  # noqa: E402
 
 
 class NestedFits:
@@ -172,12 +172,12 @@ def test(Xr, Yr, NX, NRAND, ISKIP, IOPT, seed):
             lines.append(I(irand, 6) + "".join(F(v, 7, 2) for v in vals[:10]))
             for at in range(10, len(vals), 10):
                 lines.append("      " + "".join(F(v, 7, 2) for v in vals[at:at + 10]))
-        if FMSR > add(FMSR0, -f32(1.0e-5)):
+        if gt(FMSR, add(FMSR0, -f32(1.0e-5))):
             PMSR = add(PMSR, 1.0)
         for j in range(NX):
-            if abs(T[j]) > add(abs(T0[j]), -f32(1.0e-4)):
+            if gt(abs(T[j]), add(abs(T0[j]), -f32(1.0e-4))):
                 PT[j] = add(PT[j], 1.0)
-            if Fv[j] > add(F0[j], -f32(1.0e-4)):
+            if gt(Fv[j], add(F0[j], -f32(1.0e-4))):
                 PF[j] = add(PF[j], 1.0)
 
     def percent(c):
