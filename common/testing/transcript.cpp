@@ -54,6 +54,8 @@ std::string difference(const std::string& what, const std::string& want, const s
     return r.str();
 }
 
+}  // namespace
+
 fs::path freshFolder() {
     std::string templ = (fs::temp_directory_path() / "kxcase.XXXXXX").string();
     std::vector<char> buf(templ.begin(), templ.end());
@@ -61,6 +63,8 @@ fs::path freshFolder() {
     if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a temporary folder");
     return fs::path(buf.data());
 }
+
+namespace {
 
 // Runs the binary in `dir` with stdin from `answers`, stdout to `console`;
 // returns the exit status, or -1 when it had to be killed.

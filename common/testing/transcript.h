@@ -19,6 +19,9 @@
 
 namespace kx::testing {
 
+// A new empty folder under the system's temporary folder.
+std::filesystem::path freshFolder();
+
 // The whole content of a file, bytes as they are ("" when it is missing).
 std::string readFile(const std::filesystem::path& p);
 
