@@ -112,8 +112,11 @@ void errorStop(ErrorCode code, std::string_view message) {
     }
     con.write(report);
     finishRun();
+    stopping = false;  // the report is out; a harness that catches the end of a run may start another
     std::exit(2);
 }
+
+void prepareErrorReport() { activeRoutines(); }
 
 int idiv(int a, int b) {
     if (b == 0) errorStop(ErrorCode::IntegerDivide, "Integer division by zero");

@@ -30,6 +30,11 @@ std::string errorTag(ErrorCode code);
 
 [[noreturn]] void errorStop(ErrorCode code, std::string_view message);
 
+// Reads the debug information that the report names the source lines from
+// now, instead of at the first error stop; a process that forks many runs
+// (the dialogue fuzz target's program) reads it once for all of them.
+void prepareErrorReport();
+
 // Integer division that ends the run on a zero divisor.
 int idiv(int a, int b);
 int imod(int a, int b);
