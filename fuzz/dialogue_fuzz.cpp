@@ -1,0 +1,296 @@
+// A program's whole dialogue, fed arbitrary answers and a small arbitrary
+// data file.  The program (KX_FUZZ_PROGRAM) runs as a separate process in a
+// folder of its own, with a run log that already holds an earlier run; its
+// edges are counted in a shared map (child_runtime.cpp) that guides the
+// fuzzing engine.  An input is the data file, a NUL byte, then the answer
+// lines (without a NUL: answers only, and an empty data file); the data file
+// is data.dat.  Allowed ends: exit status 0 (the normal end, a refusal that
+// ends the run, the plain stop) and exit status 2 with the error stop's
+// report.  A finding: any other end (a sanitizer report, a signal, another
+// status), or a run log that no longer starts with what it held before.  A
+// run longer than the time limit (KX_FUZZ_TIME_LIMIT seconds, default 10)
+// is ended and its input kept in slow/ beside the work folder: a large
+// number of randomizations is allowed to take long, so those are looked at
+// by hand (run again with a longer limit).  The program starts once and
+// forks a run for every input (child_runtime.cpp).  It is shut in its
+// folder (see there too); where that is not possible (user
+// namespaces not allowed) the target says so and ends with status 79 before
+// fuzzing.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMapSize = 1 << 16;  // kept in step with child_runtime.cpp
+
+// Read by the fuzzing engine after every input, like its own counters.
+__attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t extra[kMapSize];
+
+// What the run log holds before the program starts: an earlier run.
+const char kEarlierLog[] =
+    "\r\n\r\n #############################################################\r\n"
+    " ##                    NEW KX ANALYSIS                      ##\r\n"
+    " #############################################################\r\n\r\n"
+    " An earlier run\r\n";
+
+struct Setup {
+    std::string program;
+    fs::path work, run, answers, errors, slow;
+    int coverageFd = -1;
+    std::uint8_t* coverage = nullptr;
+    int seconds = 10;
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+[[noreturn]] void fail(const char* why) {
+    std::fprintf(stderr, "==KX dialogue fuzz: %s\n", why);
+    std::abort();
+}
+
+void writeFile(const fs::path& p, const char* data, std::size_t n) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(data, static_cast<std::streamsize>(n));
+    if (!out) fail("cannot write a file in the work folder");
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    int status = -1;      // exit status, 128 + signal
+    bool timedOut = false;
+    bool errorReport = false;  // "*ERR* " seen at the start of a line
+};
+
+bool readWord(int fd, std::uint32_t& w) {
+    std::size_t got = 0;
+    while (got < sizeof w) {
+        ssize_t n = read(fd, reinterpret_cast<char*>(&w) + got, sizeof w - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The program as a server of runs (child_runtime.cpp): started once, it
+// forks a run for every input.
+struct Server {
+    pid_t pid = -1;
+    int control = -1, status = -1, console = -1;
+};
+
+Server& server() {
+    static Server s;
+    return s;
+}
+
+// A descriptor moved above the ones the server is given (0 to 5), so that
+// setting those up cannot overwrite it.
+int high(int fd) {
+    const int h = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return h;
+}
+
+void startServer() {
+    Setup& s = setup();
+    int ctl[2], st[2], out[2];
+    if (pipe2(ctl, O_CLOEXEC) != 0 || pipe2(st, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) fail("no pipe");
+    for (int* fd : {&ctl[0], &ctl[1], &st[0], &st[1], &out[0], &out[1]}) *fd = high(*fd);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, s.errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, ctl[0], 3);
+    posix_spawn_file_actions_adddup2(&fa, st[1], 4);
+    posix_spawn_file_actions_adddup2(&fa, s.coverageFd, 5);
+    posix_spawn_file_actions_addchdir_np(&fa, s.run.c_str());
+    const std::string map = "KX_FUZZ_COVERAGE_FD=5";
+    const std::string sandbox = "KX_FUZZ_SANDBOX=" + s.run.string();
+    const std::string answers = "KX_FUZZ_ANSWERS=" + s.answers.string();
+    const char* env[] = {map.c_str(), sandbox.c_str(), answers.c_str(), "KX_FUZZ_FORKSERVER=3,4",
+                         "ASAN_OPTIONS=detect_leaks=0", "UBSAN_OPTIONS=print_stacktrace=1", "PATH=/usr/bin:/bin",
+                         nullptr};
+    char* argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
+    Server& v = server();
+    if (posix_spawn(&v.pid, s.program.c_str(), &fa, nullptr, argv, const_cast<char**>(env)) != 0)
+        fail("cannot start the program");
+    posix_spawn_file_actions_destroy(&fa);
+    close(ctl[0]);
+    close(st[1]);
+    close(out[1]);
+    v.control = ctl[1];
+    v.status = st[0];
+    v.console = out[0];
+    fcntl(v.console, F_SETFL, O_NONBLOCK);
+}
+
+// The server is gone before serving: its exit status.
+int serverEnd() {
+    int ws = 0;
+    waitpid(server().pid, &ws, 0);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+}
+
+class ReportScan {
+public:
+    void feed(const char* p, std::size_t n, bool& found) {
+        static const char tag[] = "*ERR* ";
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = p[k];
+            if (matched_ < 6 && (matched_ > 0 || atLineStart_) && c == tag[matched_]) {
+                if (++matched_ == 6) found = true;
+            } else if (matched_ < 6) {
+                matched_ = 0;
+            }
+            atLineStart_ = c == '\n';
+        }
+    }
+
+private:
+    bool atLineStart_ = true;
+    std::size_t matched_ = 0;
+};
+
+// One run of the program on the answers file; false when the server is
+// gone.
+bool runProgram(Outcome& o) {
+    Setup& s = setup();
+    Server& v = server();
+    const std::uint32_t go = 1;
+    std::uint32_t pid = 0, ws = 0;
+    if (write(v.control, &go, sizeof go) != sizeof go || !readWord(v.status, pid)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.seconds);
+    ReportScan scan;
+    char buf[1 << 14];
+    auto drain = [&] {
+        ssize_t n;
+        while ((n = read(v.console, buf, sizeof buf)) > 0) scan.feed(buf, static_cast<std::size_t>(n), o.errorReport);
+    };
+    while (true) {
+        pollfd p[2] = {{v.console, POLLIN, 0}, {v.status, POLLIN, 0}};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !o.timedOut) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            o.timedOut = true;
+        }
+        poll(p, 2, o.timedOut ? 1000 : static_cast<int>(std::min<long>(left.count(), 1000)));
+        if (p[0].revents) drain();
+        if (p[1].revents) {
+            if (!readWord(v.status, ws)) return false;
+            break;
+        }
+    }
+    drain();
+    o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup& s = setup();
+    const char* program = std::getenv("KX_FUZZ_PROGRAM");
+    if (!program || !*program) {
+        std::fprintf(stderr, "KX_FUZZ_PROGRAM must name the program to run\n");
+        std::exit(1);
+    }
+    s.program = fs::absolute(program).string();
+    if (const char* t = std::getenv("KX_FUZZ_TIME_LIMIT")) s.seconds = std::max(1, std::atoi(t));
+    const char* base = std::getenv("KX_FUZZ_WORK");
+    s.work = fs::absolute(base ? base : fs::temp_directory_path()) /
+             ("kx-dialogue-" + fs::path(s.program).filename().string() + "-" + std::to_string(getpid()));
+    s.run = s.work / "run";
+    s.answers = s.work / "answers";
+    s.errors = s.work / "stderr";
+    s.slow = s.work.parent_path() / "slow";
+    fs::create_directories(s.run);
+    s.coverageFd = high(memfd_create("kx-coverage", MFD_CLOEXEC));
+    if (s.coverageFd < 0 || ftruncate(s.coverageFd, kMapSize) != 0) fail("no coverage map");
+    void* p = mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, s.coverageFd, 0);
+    if (p == MAP_FAILED) fail("no coverage map");
+    s.coverage = static_cast<std::uint8_t*>(p);
+    std::atexit([] {
+        close(server().control);  // the server ends
+        fs::remove_all(setup().work);
+    });
+    // One run without answers: the program must be able to shut itself in.
+    writeFile(s.answers, "", 0);
+    startServer();
+    Outcome o;
+    if (!runProgram(o)) {
+        const int end = serverEnd();
+        if (end == 97) {
+            std::fprintf(stderr, "%s cannot be shut in its folder here (user namespaces not allowed): not fuzzed\n",
+                         s.program.c_str());
+            std::exit(79);
+        }
+        std::fprintf(stderr, "%s does not serve runs (status %d): is it from a fuzzing build?\n", s.program.c_str(),
+                     end);
+        std::exit(1);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Setup& s = setup();
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const void* nul = std::memchr(bytes, 0, size);
+    const std::size_t dataLen = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : 0;
+    const std::size_t answersFrom = nul ? dataLen + 1 : 0;
+
+    for (const auto& e : fs::directory_iterator(s.run)) fs::remove_all(e.path());
+    writeFile(s.run / "data.dat", bytes, dataLen);
+    writeFile(s.run / "KX.LOG", kEarlierLog, sizeof kEarlierLog - 1);
+    writeFile(s.answers, bytes + answersFrom, size - answersFrom);
+    std::memset(s.coverage, 0, kMapSize);
+
+    if (truncate(s.errors.c_str(), 0) != 0) fail("cannot empty the error output");
+    Outcome o;
+    if (!runProgram(o)) fail("the program's server of runs is gone");
+    std::memcpy(extra, s.coverage, kMapSize);
+
+    if (o.timedOut) {
+        fs::create_directories(s.slow);
+        const fs::path keep = s.slow / ("slow-" + std::to_string(std::hash<std::string>{}(std::string(bytes, size))));
+        writeFile(keep, bytes, size);
+        std::fprintf(stderr, "==KX dialogue fuzz: no end within %d s, kept as %s\n", s.seconds, keep.c_str());
+        return 0;
+    }
+    const bool allowed = o.status == 0 || (o.status == 2 && o.errorReport);
+    if (!allowed) {
+        std::fprintf(stderr, "==KX dialogue fuzz: the program ended with status %d%s; its error output:\n%s\n",
+                     o.status, o.status == 2 ? " without the error report" : "", readAll(s.errors).c_str());
+        fail("an end that is not allowed");
+    }
+    const std::string log = readAll(s.run / "KX.LOG");
+    if (log.compare(0, sizeof kEarlierLog - 1, kEarlierLog) != 0) fail("KX.LOG lost what it held before the run");
+    return 0;
+}
