@@ -11,15 +11,19 @@
 //    whole file system is made read-only in a mount namespace of the
 //    program's own, except that folder and /tmp (where scratch files are
 //    made); a program that cannot be shut in ends at once with status 97;
-//  - with KX_FUZZ_FORKSERVER naming two file descriptors, the program does
-//    not run at once but serves runs: for every four bytes read from the
-//    first it forks a copy that runs the program on the answers in the file
-//    KX_FUZZ_ANSWERS, and writes to the second the copy's process id and,
-//    when it has ended, its wait status (four bytes each).  The start-up,
-//    the sandbox and the reading of the debug information for the error
-//    report are done once for all runs (the programs are linked with
-//    --wrap=main for this).
-// Without these variables nothing changes for the program.  This file is
+//  - with KX_FUZZ_SERVER naming two file descriptors, the program serves
+//    runs instead of running once: it writes to the second the number of
+//    its edges, then for every four bytes read from the first it runs its
+//    main routine on the answers in the file KX_FUZZ_ANSWERS and writes its
+//    process id and then the run's exit status (four bytes each).  A run ends where the program would end (the end of
+//    a run is caught, support.h); what a run leaves behind is cleared before
+//    the next: the files it opened are closed, the console and the run log
+//    start afresh, the random number state is zero again.  Start-up, the
+//    sandbox and the reading of the debug information for the error report
+//    are done once for all runs.  (A program that kept state of its own in
+//    hidden statics would carry it from run to run here.)
+// Without these variables nothing changes for the program.  The programs are
+// linked with --wrap for main, exit, fopen, fclose and tmpfile.  This file is
 // compiled without the edge instrumentation.
 #include <fcntl.h>
 #include <linux/mount.h>
@@ -27,23 +31,30 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "errorstop.h"
+#include "io.h"
+#include "random.h"
+#include "support.h"
 
 extern "C" int __real_main(int argc, char** argv);
+extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
+extern "C" std::FILE* __real_tmpfile();
+extern "C" int __real_fclose(std::FILE* f);
 
 namespace {
 
 constexpr std::uint32_t kMapSize = 1 << 16;  // kept in step with dialogue_fuzz.cpp
 std::uint8_t privateMap[kMapSize];
 std::uint8_t* map = privateMap;
+std::uint32_t edges = 0;  // numbered so far
 
 void attachSharedMap() {
     static bool done = false;
@@ -95,6 +106,13 @@ __attribute__((constructor)) void sandbox() {
     if (dir && !shutIn(dir)) _exit(97);
 }
 
+// The files a run has open.
+std::set<std::FILE*>& opened() {
+    static std::set<std::FILE*> files;
+    return files;
+}
+bool serving = false;
+
 bool readWord(int fd, std::uint32_t& w) {
     std::size_t got = 0;
     while (got < sizeof w) {
@@ -107,27 +125,31 @@ bool readWord(int fd, std::uint32_t& w) {
 
 bool writeWord(int fd, std::uint32_t w) { return write(fd, &w, sizeof w) == static_cast<ssize_t>(sizeof w); }
 
-bool aRun = false;  // this process is a forked run, not the server
+// One run of the program on the answers; its exit status.
+int oneRun(const char* answers, int argc, char** argv) {
+    if (!std::freopen(answers, "r", stdin)) return 96;
+    kx::consoleOut() = kx::Sink(stdout);
+    int status = 0;
+    const int ended = kx::fuzz::runCatching([&] { status = __real_main(argc, argv); });
+    if (ended != -1) status = ended;
+    std::fflush(stdout);
+    for (std::FILE* f : opened()) __real_fclose(f);
+    opened().clear();
+    kx::runLog() = kx::Sink();
+    kx::RAND = kx::RandState();
+    return status;
+}
 
 // Serves runs until the fuzz target closes the first descriptor.
 int serve(int control, int status, const char* answers, int argc, char** argv) {
     kx::prepareErrorReport();
+    serving = true;
+    if (!writeWord(status, edges)) return 1;
     std::uint32_t w;
     while (readWord(control, w)) {
-        const pid_t pid = fork();
-        if (pid < 0) return 1;
-        if (pid == 0) {
-            close(control);
-            close(status);
-            const int in = open(answers, O_RDONLY);
-            if (in < 0 || dup2(in, 0) < 0) _exit(96);
-            close(in);
-            aRun = true;
-            return __real_main(argc, argv);
-        }
-        int ws = 0;
-        if (!writeWord(status, static_cast<std::uint32_t>(pid)) || waitpid(pid, &ws, 0) != pid ||
-            !writeWord(status, static_cast<std::uint32_t>(ws)))
+        const int s = oneRun(answers, argc, argv);
+        if (!writeWord(status, static_cast<std::uint32_t>(getpid())) ||
+            !writeWord(status, static_cast<std::uint32_t>(s)))
             return 1;
     }
     return 0;
@@ -136,23 +158,37 @@ int serve(int control, int status, const char* answers, int argc, char** argv) {
 }  // namespace
 
 extern "C" int __wrap_main(int argc, char** argv) {
-    const char* fds = std::getenv("KX_FUZZ_FORKSERVER");
+    const char* fds = std::getenv("KX_FUZZ_SERVER");
     const char* answers = std::getenv("KX_FUZZ_ANSWERS");
     if (!fds || !answers) return __real_main(argc, argv);
     int control = -1, status = -1;
     if (std::sscanf(fds, "%d,%d", &control, &status) != 2) return 1;
-    const int r = serve(control, status, answers, argc, argv);
-    if (aRun) return r;  // a run ends as the program ends
-    _exit(r);            // the server ends without the program's exit handlers
+    _exit(serve(control, status, answers, argc, argv));  // without the program's exit handlers
+}
+
+extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
+    std::FILE* f = __real_fopen(path, mode);
+    if (f && serving) opened().insert(f);
+    return f;
+}
+
+extern "C" std::FILE* __wrap_tmpfile() {
+    std::FILE* f = __real_tmpfile();
+    if (f && serving) opened().insert(f);
+    return f;
+}
+
+extern "C" int __wrap_fclose(std::FILE* f) {
+    opened().erase(f);
+    return __real_fclose(f);
 }
 
 // Numbers every edge of every module as it is loaded (0 is left for edges
 // already numbered).
 extern "C" void __sanitizer_cov_trace_pc_guard_init(std::uint32_t* start, std::uint32_t* stop) {
-    static std::uint32_t next = 0;
     attachSharedMap();
     if (start == stop || *start) return;
-    for (std::uint32_t* g = start; g < stop; ++g) *g = ++next % kMapSize;
+    for (std::uint32_t* g = start; g < stop; ++g) *g = ++edges % kMapSize;
 }
 
 extern "C" void __sanitizer_cov_trace_pc_guard(std::uint32_t* guard) { ++map[*guard]; }

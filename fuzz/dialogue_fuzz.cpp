@@ -12,10 +12,10 @@
 // is ended and its input kept in slow/ beside the work folder: a large
 // number of randomizations is allowed to take long, so those are looked at
 // by hand (run again with a longer limit).  The program starts once and
-// forks a run for every input (child_runtime.cpp).  It is shut in its
-// folder (see there too); where that is not possible (user
-// namespaces not allowed) the target says so and ends with status 79 before
-// fuzzing.
+// serves run after run (child_runtime.cpp); after a time limit, after a
+// fault and every 5000 runs it is started afresh.  It is shut in its folder
+// (see there too); where that is not possible (user namespaces not allowed)
+// the target says so and ends with status 79 before fuzzing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,8 @@ struct Setup {
     int coverageFd = -1;
     std::uint8_t* coverage = nullptr;
     int seconds = 10;
+    std::uint32_t edges = 0;              // edges of the program
+    std::vector<bool> seen = std::vector<bool>(kMapSize);  // map entries ever counted
 };
 
 Setup& setup() {
@@ -99,11 +102,11 @@ bool readWord(int fd, std::uint32_t& w) {
     return true;
 }
 
-// The program as a server of runs (child_runtime.cpp): started once, it
-// forks a run for every input.
+// The program as a server of runs (child_runtime.cpp).
 struct Server {
     pid_t pid = -1;
     int control = -1, status = -1, console = -1;
+    int runs = 0;
 };
 
 Server& server() {
@@ -135,7 +138,7 @@ void startServer() {
     const std::string map = "KX_FUZZ_COVERAGE_FD=5";
     const std::string sandbox = "KX_FUZZ_SANDBOX=" + s.run.string();
     const std::string answers = "KX_FUZZ_ANSWERS=" + s.answers.string();
-    const char* env[] = {map.c_str(), sandbox.c_str(), answers.c_str(), "KX_FUZZ_FORKSERVER=3,4",
+    const char* env[] = {map.c_str(), sandbox.c_str(), answers.c_str(), "KX_FUZZ_SERVER=3,4",
                          "ASAN_OPTIONS=detect_leaks=0", "UBSAN_OPTIONS=print_stacktrace=1", "PATH=/usr/bin:/bin",
                          nullptr};
     char* argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
@@ -149,14 +152,26 @@ void startServer() {
     v.control = ctl[1];
     v.status = st[0];
     v.console = out[0];
+    v.runs = 0;
     fcntl(v.console, F_SETFL, O_NONBLOCK);
 }
 
-// The server is gone before serving: its exit status.
-int serverEnd() {
+int endStatus(int ws) { return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws); }
+
+// Waits for the server's end (killed first unless `ending` says it is ending
+// by itself) and forgets it; its exit status.
+int stopServer(bool ending = false) {
+    Server& v = server();
     int ws = 0;
-    waitpid(server().pid, &ws, 0);
-    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    if (v.pid > 0) {
+        if (!ending) kill(v.pid, SIGKILL);
+        waitpid(v.pid, &ws, 0);
+    }
+    close(v.control);
+    close(v.status);
+    close(v.console);
+    v = Server();
+    return endStatus(ws);
 }
 
 class ReportScan {
@@ -180,10 +195,16 @@ private:
 };
 
 // One run of the program on the answers file; false when the server is
-// gone.
+// gone (a fault).
 bool runProgram(Outcome& o) {
     Setup& s = setup();
     Server& v = server();
+    if (v.pid <= 0 || v.runs >= 5000) {
+        if (v.pid > 0) stopServer();
+        startServer();
+        if (!readWord(v.status, s.edges)) return false;
+    }
+    ++v.runs;
     const std::uint32_t go = 1;
     std::uint32_t pid = 0, ws = 0;
     if (write(v.control, &go, sizeof go) != sizeof go || !readWord(v.status, pid)) return false;
@@ -197,11 +218,13 @@ bool runProgram(Outcome& o) {
     while (true) {
         pollfd p[2] = {{v.console, POLLIN, 0}, {v.status, POLLIN, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 && !o.timedOut) {
-            kill(static_cast<pid_t>(pid), SIGKILL);
+        if (left.count() <= 0) {
+            drain();
+            stopServer();
             o.timedOut = true;
+            return true;
         }
-        poll(p, 2, o.timedOut ? 1000 : static_cast<int>(std::min<long>(left.count(), 1000)));
+        poll(p, 2, static_cast<int>(std::min<long>(left.count(), 1000)));
         if (p[0].revents) drain();
         if (p[1].revents) {
             if (!readWord(v.status, ws)) return false;
@@ -209,7 +232,7 @@ bool runProgram(Outcome& o) {
         }
     }
     drain();
-    o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    o.status = static_cast<int>(ws);
     return true;
 }
 
@@ -238,15 +261,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (p == MAP_FAILED) fail("no coverage map");
     s.coverage = static_cast<std::uint8_t*>(p);
     std::atexit([] {
-        close(server().control);  // the server ends
+        if (server().pid > 0) stopServer();
         fs::remove_all(setup().work);
+        const Setup& s = setup();
+        const auto covered = std::count(s.seen.begin(), s.seen.end(), true);
+        std::fprintf(stderr, "==KX dialogue fuzz: %ld of the program's %u edges covered (%.1f%%)\n",
+                     static_cast<long>(covered), s.edges, s.edges ? 100.0 * covered / s.edges : 0.0);
     });
     // One run without answers: the program must be able to shut itself in.
     writeFile(s.answers, "", 0);
-    startServer();
     Outcome o;
     if (!runProgram(o)) {
-        const int end = serverEnd();
+        const int end = stopServer(true);
         if (end == 97) {
             std::fprintf(stderr, "%s cannot be shut in its folder here (user namespaces not allowed): not fuzzed\n",
                          s.program.c_str());
@@ -274,12 +300,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (truncate(s.errors.c_str(), 0) != 0) fail("cannot empty the error output");
     Outcome o;
-    if (!runProgram(o)) fail("the program's server of runs is gone");
+    if (!runProgram(o)) {
+        const int end = stopServer(true);
+        std::fprintf(stderr, "==KX dialogue fuzz: the program ended with status %d; its error output:\n%s\n", end,
+                     readAll(s.errors).c_str());
+        fail("an end that is not allowed");
+    }
     std::memcpy(extra, s.coverage, kMapSize);
+    for (std::size_t k = 0; k < kMapSize; ++k)
+        if (s.coverage[k]) s.seen[k] = true;
 
     if (o.timedOut) {
         fs::create_directories(s.slow);
-        const fs::path keep = s.slow / ("slow-" + std::to_string(std::hash<std::string>{}(std::string(bytes, size))));
+        const fs::path keep = s.slow / ("slow-" + fs::path(s.program).filename().string() + "-" +
+                                        std::to_string(std::hash<std::string>{}(std::string(bytes, size))));
         writeFile(keep, bytes, size);
         std::fprintf(stderr, "==KX dialogue fuzz: no end within %d s, kept as %s\n", s.seconds, keep.c_str());
         return 0;
