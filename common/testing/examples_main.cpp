@@ -79,10 +79,6 @@ TEST_P(Example, RunsToItsNormalEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Example, ::testing::ValuesIn(programs()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string n = i.param;
-                             std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return kx::testing::testName(i.param); });
 
 }  // namespace

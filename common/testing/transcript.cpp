@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -120,6 +121,11 @@ Run runProgram(const fs::path& binary, const std::map<std::string, std::string>&
     fs::remove(in);
     fs::remove(console);
     return r;
+}
+
+std::string testName(std::string name) {
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
 }
 
 std::string maskDate(const std::string& text) {

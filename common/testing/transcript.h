@@ -36,6 +36,10 @@ struct Run {
 Run runProgram(const std::filesystem::path& binary, const std::map<std::string, std::string>& files,
                const std::string& answers);
 
+// A test name made from a folder or file name: every character that is not
+// a letter or a digit becomes _.
+std::string testName(std::string name);
+
 // Replaces every " Date: dd/mm/yyyy  Time: hh:mm" with a fixed mask.
 std::string maskDate(const std::string& text);
 

@@ -30,10 +30,6 @@ TEST_P(Transcript, MatchesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Transcript, ::testing::ValuesIn(caseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string n = i.param;
-                             std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return kx::testing::testName(i.param); });
 
 }  // namespace
