@@ -51,6 +51,9 @@ extern "C" int __real_fclose(std::FILE* f);
 
 namespace {
 
+using kx::fuzz::readWord;
+using kx::fuzz::writeWord;
+
 constexpr std::uint32_t kMapSize = 1 << 16;  // kept in step with dialogue_fuzz.cpp
 std::uint8_t privateMap[kMapSize];
 std::uint8_t* map = privateMap;
@@ -113,17 +116,7 @@ std::set<std::FILE*>& opened() {
 }
 bool serving = false;
 
-bool readWord(int fd, std::uint32_t& w) {
-    std::size_t got = 0;
-    while (got < sizeof w) {
-        ssize_t n = read(fd, reinterpret_cast<char*>(&w) + got, sizeof w - got);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
-bool writeWord(int fd, std::uint32_t w) { return write(fd, &w, sizeof w) == static_cast<ssize_t>(sizeof w); }
 
 // One run of the program on the answers; its exit status.
 int oneRun(const char* answers, int argc, char** argv) {

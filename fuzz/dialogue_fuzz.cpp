@@ -37,9 +37,13 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using kx::fuzz::readWord;
 
 constexpr std::size_t kMapSize = 1 << 16;  // kept in step with child_runtime.cpp
 
@@ -92,15 +96,6 @@ struct Outcome {
     bool errorReport = false;  // "*ERR* " seen at the start of a line
 };
 
-bool readWord(int fd, std::uint32_t& w) {
-    std::size_t got = 0;
-    while (got < sizeof w) {
-        ssize_t n = read(fd, reinterpret_cast<char*>(&w) + got, sizeof w - got);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The program as a server of runs (child_runtime.cpp).
 struct Server {

@@ -1,8 +1,11 @@
-// What the in-process fuzz targets share: every end of a run (the error
-// stop, the plain stop) is caught and reported as its exit status, so that
-// one process can run input after input; the console is silenced.
+// What the fuzz targets share: every end of a run (the error stop, the plain
+// stop) is caught and reported as its exit status, so that one process can
+// run input after input; the console is silenced; words through a pipe.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +18,18 @@ int runCatching(F&& body);
 
 // Console output goes nowhere (the error stop's report included).
 void silenceConsole();
+
+// Four bytes through a pipe, whole or not at all (false at its end).
+inline bool readWord(int fd, std::uint32_t& w) {
+    std::size_t got = 0;
+    while (got < sizeof w) {
+        const ssize_t n = read(fd, reinterpret_cast<char*>(&w) + got, sizeof w - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+inline bool writeWord(int fd, std::uint32_t w) { return write(fd, &w, sizeof w) == static_cast<ssize_t>(sizeof w); }
 
 // --- implementation -------------------------------------------------------
 
