@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -160,7 +161,8 @@ int stopServer(bool ending = false) {
     int ws = 0;
     if (v.pid > 0) {
         if (!ending) kill(v.pid, SIGKILL);
-        waitpid(v.pid, &ws, 0);
+        while (waitpid(v.pid, &ws, 0) < 0 && errno == EINTR) {
+        }
     }
     close(v.control);
     close(v.status);
@@ -202,13 +204,13 @@ bool runProgram(Outcome& o) {
     ++v.runs;
     const std::uint32_t go = 1;
     std::uint32_t pid = 0, ws = 0;
-    if (write(v.control, &go, sizeof go) != sizeof go || !readWord(v.status, pid)) return false;
+    if (!kx::fuzz::writeWord(v.control, go) || !readWord(v.status, pid)) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.seconds);
     ReportScan scan;
     char buf[1 << 14];
     auto drain = [&] {
-        ssize_t n;
-        while ((n = read(v.console, buf, sizeof buf)) > 0) scan.feed(buf, static_cast<std::size_t>(n), o.errorReport);
+        for (ssize_t n; (n = read(v.console, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+            if (n > 0) scan.feed(buf, static_cast<std::size_t>(n), o.errorReport);
     };
     while (true) {
         pollfd p[2] = {{v.console, POLLIN, 0}, {v.status, POLLIN, 0}};

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,17 +20,24 @@ int runCatching(F&& body);
 // Console output goes nowhere (the error stop's report included).
 void silenceConsole();
 
-// Four bytes through a pipe, whole or not at all (false at its end).
+// Four bytes through a pipe, whole or not at all (false at its end).  A
+// signal (the fuzzing engine's timer) does not end them.
 inline bool readWord(int fd, std::uint32_t& w) {
     std::size_t got = 0;
     while (got < sizeof w) {
         const ssize_t n = read(fd, reinterpret_cast<char*>(&w) + got, sizeof w - got);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
     }
     return true;
 }
-inline bool writeWord(int fd, std::uint32_t w) { return write(fd, &w, sizeof w) == static_cast<ssize_t>(sizeof w); }
+inline bool writeWord(int fd, std::uint32_t w) {
+    ssize_t n;
+    while ((n = write(fd, &w, sizeof w)) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(sizeof w);
+}
 
 // --- implementation -------------------------------------------------------
 
