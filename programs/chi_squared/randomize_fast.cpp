@@ -69,7 +69,7 @@ struct Rows {
             for (int J = 1; J <= ND; ++J) {
                 const int v = t.FREQ(R, J);
                 if (v < 0) usable = false;
-                at(R - 1, J - 1) = static_cast<float>(v);
+                set(R - 1, J - 1, static_cast<float>(v));
                 sum += static_cast<float>(v);
                 whole[R - 1] += v;
             }
@@ -83,7 +83,8 @@ struct Rows {
         }
     }
     const v8* row(int sample) const { return &count[static_cast<std::size_t>(sample) * V]; }
-    float& at(int sample, int j) { return count[static_cast<std::size_t>(sample) * V + j / 8][j % 8]; }
+    // An element of a vector is set through the vector (no reference binds to it).
+    void set(int sample, int j, float x) { count[static_cast<std::size_t>(sample) * V + j / 8][j % 8] = x; }
     float at(int sample, int j) const { return count[static_cast<std::size_t>(sample) * V + j / 8][j % 8]; }
 };
 
