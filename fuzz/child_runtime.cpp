@@ -14,8 +14,9 @@
 //  - with KX_FUZZ_SERVER naming two file descriptors, the program serves
 //    runs instead of running once: it writes to the second the number of
 //    its edges, then for every four bytes read from the first it runs its
-//    main routine on the answers in the file KX_FUZZ_ANSWERS and writes its
-//    process id and then the run's exit status (four bytes each).  A run ends where the program would end (the end of
+//    main routine on the answers in the file KX_FUZZ_ANSWERS, writing its
+//    process id as the run starts and the run's exit status at its end
+//    (four bytes each).  A run ends where the program would end (the end of
 //    a run is caught, support.h); what a run leaves behind is cleared before
 //    the next: the files it opened are closed, the console and the run log
 //    start afresh, the random number state is zero again.  Start-up, the
@@ -140,10 +141,11 @@ int serve(int control, int status, const char* answers, int argc, char** argv) {
     if (!writeWord(status, edges)) return 1;
     std::uint32_t w;
     while (readWord(control, w)) {
+        // The process id at the start of the run, so that the fuzz target
+        // waits for its end with its own time limit.
+        if (!writeWord(status, static_cast<std::uint32_t>(getpid()))) return 1;
         const int s = oneRun(answers, argc, argv);
-        if (!writeWord(status, static_cast<std::uint32_t>(getpid())) ||
-            !writeWord(status, static_cast<std::uint32_t>(s)))
-            return 1;
+        if (!writeWord(status, static_cast<std::uint32_t>(s))) return 1;
     }
     return 0;
 }
@@ -184,4 +186,10 @@ extern "C" void __sanitizer_cov_trace_pc_guard_init(std::uint32_t* start, std::u
     for (std::uint32_t* g = start; g < stop; ++g) *g = ++edges % kMapSize;
 }
 
-extern "C" void __sanitizer_cov_trace_pc_guard(std::uint32_t* guard) { ++map[*guard]; }
+// Counts an edge.  Not checked by the sanitizers: the resolvers of functions
+// built for several processors run (and count their edges) while the
+// program is being loaded, before the address sanitizer has its memory.
+extern "C" __attribute__((no_sanitize("address", "undefined"))) void __sanitizer_cov_trace_pc_guard(
+    std::uint32_t* guard) {
+    ++map[*guard];
+}
