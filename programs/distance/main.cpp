@@ -37,11 +37,7 @@ IntakeConfig intakeConfig(Mat<Real>& X) {
         "' #                 Version 2.13 (June, 2011)                #',/,"
         "' ############################################################',2/,"
         "' Date: ',I2,'/',I2,'/',I4,'  Time: ',I2,':',I2,/)";
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If this file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,"
-        "' Continue (y/n)? ',$)";
+    cfg.explanation = kUsualExplanation;
     cfg.afterExplanation = [] {
         out.con(
             "(/,' This program is intended for the construction of a data file',/,"
