@@ -314,11 +314,18 @@ void Layout::parse() {
     auto skip = [&] {
         while (p < t.size() && t[p] == ' ') ++p;
     };
+    // A count, a width or a number of digits; one above kMaxNumber is not
+    // understood (no layout needs it, and it could not be counted in an int).
+    constexpr int kMaxNumber = 9999;
     auto number = [&](int& v) {
         skip();
         if (p >= t.size() || t[p] < '0' || t[p] > '9') return false;
         v = 0;
-        while (p < t.size() && t[p] >= '0' && t[p] <= '9') v = v * 10 + (t[p++] - '0');
+        const std::size_t from = p;
+        while (p < t.size() && t[p] >= '0' && t[p] <= '9') {
+            v = v * 10 + (t[p++] - '0');
+            if (v > kMaxNumber) syntax(t, from);
+        }
         return true;
     };
     skip();

@@ -221,6 +221,10 @@ TEST(LayoutsDeathTest, WrongValueTypeAndBadSyntaxStop) {
     EXPECT_ERROR_STOP(run("(I5)", {1.0f}), "LF-02");
     EXPECT_ERROR_STOP(Layout("(I5"), "LF-01");
     EXPECT_ERROR_STOP(Layout("(Z5)"), "LF-01");
+    // Numbers too large for any layout (once beyond what an int holds).
+    EXPECT_ERROR_STOP(Layout("(10000X)"), "LF-01");
+    EXPECT_ERROR_STOP(Layout("(I11111111111)"), "LF-01");
+    EXPECT_ERROR_STOP(Layout("(F20.99999)"), "LF-01");
     EXPECT_ERROR_STOP(run("('no field')", {1}), "LF-02");
 }
 
