@@ -12,6 +12,8 @@
 //   seeds/layout/           one input for each layout;
 //   seeds/dialogue-<P>/     each case of program P and its example as a data
 //                           file and answers (the data file renamed data.dat);
+//   seeds/<target>/found-*  the inputs of fuzz/found/<target>/: faults the
+//                           fuzzing found once (fixed, and kept as seeds);
 // and makes the corpus folders: corpus/<target>/ (kept from run to run, for
 // the long runs) and short/<target>/ (emptied, for the short runs of the
 // tests, which start from the seeds alone).
@@ -246,6 +248,12 @@ int main(int argc, char** argv) {
     }
     for (const char* t : {"freeform", "datafile", "layout"})
         for (const char* kept : {"seeds", "corpus", "short"}) fs::create_directories(out / kept / t);
+    if (fs::is_directory(root / "fuzz" / "found"))
+        for (const auto& t : fs::directory_iterator(root / "fuzz" / "found"))
+            if (t.is_directory() && fs::is_directory(seeds / t.path().filename()))
+                for (const auto& f : fs::directory_iterator(t.path()))
+                    writeAll(seeds / t.path().filename() / ("found-" + f.path().filename().string()),
+                             readAll(f.path()));
     std::cout << layouts.size() << " layouts, " << all.size() << " runs of " << byProgram.size()
               << " programs\n";
     return 0;
