@@ -1,0 +1,281 @@
+// The randomizations of the matrix regression test, one after the other or
+// in batches.
+//
+// Batched, the permutations of a wave of randomizations are drawn first, in
+// order, exactly as MPERM draws them.  Their fits are then made sixteen at
+// a time, one randomization in each lane of a vector: X'Y, the coefficients
+// of the nested models and one pass over the distances for the residual
+// sums of squares of every model.  The batches of a wave go to several
+// threads; the fits are then handed on in the order of the randomizations.
+//
+// Each lane does exactly what MR1 does for its randomization: every sum
+// runs over the distances in order, every product is formed in single
+// precision and added in double precision in the same order of operands,
+// and each residual subtracts its products one after another.  The plain
+// float operations of the lanes skip the +0 rule of REAL products, which
+// changes nothing here: a product that IEEE makes -0 is added to a double
+// sum or subtracted from a residual, and neither x + (-0) nor x - (-0)
+// differs from the same with +0 (the sums start at +0, and a residual,
+// starting from a distance that is never -0, never becomes -0).
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "distance_order.h"
+#include "mantel.h"
+#include "random.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kLanes = 16;
+
+typedef float Lane16 __attribute__((vector_size(64)));
+typedef float Lane8 __attribute__((vector_size(32)));
+typedef double Wide8 __attribute__((vector_size(64)));
+
+// (Vectors go by reference: a vector argument or result wider than the
+// build's own registers would change the calling convention.)
+__attribute__((always_inline)) inline void load16(Lane16& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+
+// Adds the sixteen floats of q, widened, to the sums of lanes 0-7 and 8-15.
+__attribute__((always_inline)) inline void addWide(Wide8& lo, Wide8& hi, const Lane16& q) {
+    const Lane8 ql = __builtin_shufflevector(q, q, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Lane8 qh = __builtin_shufflevector(q, q, 8, 9, 10, 11, 12, 13, 14, 15);
+    lo = lo + __builtin_convertvector(ql, Wide8);
+    hi = hi + __builtin_convertvector(qh, Wide8);
+}
+
+__attribute__((always_inline)) inline void storeSums(const Wide8& lo, const Wide8& hi, double* out) {
+    std::memcpy(out, &lo, sizeof lo);
+    std::memcpy(out + 8, &hi, sizeof hi);
+}
+
+// X'Y for the sixteen lanes: XDY[(J-1) x 16 + l] for regressor J, lane l.
+// Xr holds the regressors row by row (NX values a distance), Yb the
+// dependent distances of the lanes, sixteen a distance.
+template <int NX>
+__attribute__((always_inline)) inline void crossProductsBody(int NDIST, const float* Xr, const float* Yb,
+                                                             double* XDY) {
+    Wide8 lo[NX], hi[NX];
+    for (int J = 0; J < NX; ++J) lo[J] = hi[J] = Wide8{};
+    for (int K = 0; K < NDIST; ++K) {
+        Lane16 y;
+        load16(y, Yb + K * kLanes);
+        const float* x = Xr + K * NX;
+        for (int J = 0; J < NX; ++J) addWide(lo[J], hi[J], x[J] * y);
+    }
+    for (int J = 0; J < NX; ++J) storeSums(lo[J], hi[J], XDY + J * kLanes);
+}
+
+// The residual sums of squares S[(M-1) x 16 + l] of the nested models, with
+// the coefficients b[((M-1) x 9 + J-1) x 16 + l] = B(J,M) of lane l.
+template <int NX>
+__attribute__((always_inline)) inline void residualSumsBody(int NDIST, const float* Xr, const float* Yb,
+                                                            const float* b, double* S) {
+    Lane16 B[NX][NX];
+    for (int M = 0; M < NX; ++M)
+        for (int J = 0; J <= M; ++J) load16(B[M][J], b + (M * 9 + J) * kLanes);
+    Wide8 lo[NX], hi[NX];
+    for (int M = 0; M < NX; ++M) lo[M] = hi[M] = Wide8{};
+    for (int K = 0; K < NDIST; ++K) {
+        Lane16 y;
+        load16(y, Yb + K * kLanes);
+        const float* x = Xr + K * NX;
+        for (int M = 0; M < NX; ++M) {
+            Lane16 R = y;
+            for (int J = 0; J <= M; ++J) R = R - x[J] * B[M][J];
+            addWide(lo[M], hi[M], R * R);
+        }
+    }
+    for (int M = 0; M < NX; ++M) storeSums(lo[M], hi[M], S + M * kLanes);
+}
+
+using CrossFn = void (*)(int, const float*, const float*, double*);
+using ResidualFn = void (*)(int, const float*, const float*, const float*, double*);
+
+// The bodies compiled for the plain vector instructions of the build, for
+// AVX2 and for AVX-512; the same operations in every one.
+template <int NX>
+void crossBase(int n, const float* Xr, const float* Yb, double* XDY) {
+    crossProductsBody<NX>(n, Xr, Yb, XDY);
+}
+template <int NX>
+__attribute__((target("avx2"))) void crossAvx2(int n, const float* Xr, const float* Yb, double* XDY) {
+    crossProductsBody<NX>(n, Xr, Yb, XDY);
+}
+template <int NX>
+__attribute__((target("avx512f"))) void crossAvx512(int n, const float* Xr, const float* Yb, double* XDY) {
+    crossProductsBody<NX>(n, Xr, Yb, XDY);
+}
+template <int NX>
+void residualBase(int n, const float* Xr, const float* Yb, const float* b, double* S) {
+    residualSumsBody<NX>(n, Xr, Yb, b, S);
+}
+template <int NX>
+__attribute__((target("avx2"))) void residualAvx2(int n, const float* Xr, const float* Yb, const float* b,
+                                                  double* S) {
+    residualSumsBody<NX>(n, Xr, Yb, b, S);
+}
+template <int NX>
+__attribute__((target("avx512f"))) void residualAvx512(int n, const float* Xr, const float* Yb, const float* b,
+                                                       double* S) {
+    residualSumsBody<NX>(n, Xr, Yb, b, S);
+}
+
+#define KX_NINE(F) {F<1>, F<2>, F<3>, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>}
+const CrossFn kCross[3][9] = {KX_NINE(crossBase), KX_NINE(crossAvx2), KX_NINE(crossAvx512)};
+const ResidualFn kResidual[3][9] = {KX_NINE(residualBase), KX_NINE(residualAvx2), KX_NINE(residualAvx512)};
+#undef KX_NINE
+
+int widestLanes() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return 2;
+    if (__builtin_cpu_supports("avx2")) return 1;
+    return 0;
+}
+
+// Runs work(k, scratch) for k = 0..n-1 on up to `threads` threads, each
+// with a scratch of its own.
+template <class Scratch, class Work>
+void onThreads(int threads, int n, Work work) {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        Scratch scratch;
+        for (int k; (k = next.fetch_add(1)) < n;) work(k, scratch);
+    };
+    const int t = std::min(threads, n);
+    std::vector<std::thread> pool;
+    for (int i = 1; i < t; ++i) pool.emplace_back(worker);
+    worker();
+    for (std::thread& th : pool) th.join();
+}
+
+// What a thread needs for the fits of one batch.
+struct BatchScratch {
+    std::vector<float> Yb;
+    std::vector<double> XDY = std::vector<double>(9 * kLanes), S = std::vector<double>(9 * kLanes);
+    std::vector<float> b = std::vector<float>(81 * kLanes);
+    Vec<double> xdy{"XDY", 9};
+    Mat<Real> B{"B", 9, 9};
+};
+
+void randomizePlain(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int NPOINT, Mat<Real>& X, Vec<Real>& Y,
+                    int NRAND, const Fitted& fitted) {
+    Vec<Real> BETA("BETA", 9), SEB("SEB", 9), SS("SS", 9);
+    Real RSS;
+    for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {
+        MPERM(perm, Y, NPOINT);
+        MR1(fits, NDIST, NX, X, Y, BETA, SEB, SS, RSS);
+        fitted(IRAND, BETA, SEB, SS, RSS);
+    }
+}
+
+void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int NPOINT, Mat<Real>& X, Vec<Real>& Y,
+                      int NRAND, const RandPlan& plan, const Fitted& fitted) {
+    if (NRAND < 2) return;
+    // The lanes read the regressors and the kept matrix without subscript
+    // checks: everything they read must lie inside the stores.
+    if (NX < 1 || NX > 9 || NX > X.cols()) outOfBounds(X.name(), NX, 1, std::min(9, X.cols()));
+    if (NDIST > X.rows()) outOfBounds(X.name(), NDIST, 1, X.rows());
+    if (NPOINT > perm.D.rows()) outOfBounds(perm.D.name(), NPOINT, 1, perm.D.rows());
+    if (NDIST > Y.size()) outOfBounds(Y.name(), NDIST, 1, Y.size());
+    if (perm.IFIRST == 0) keepObserved(perm, Y, NPOINT);
+
+    std::vector<float> Xr(static_cast<std::size_t>(NDIST) * NX);
+    for (int K = 1; K <= NDIST; ++K)
+        for (int J = 1; J <= NX; ++J) Xr[static_cast<std::size_t>(K - 1) * NX + (J - 1)] = X(K, J).f();
+    const int kind = plan.lanes < 0 ? widestLanes() : plan.lanes;
+    const CrossFn cross = kCross[kind][NX - 1];
+    const ResidualFn residual = kResidual[kind][NX - 1];
+    const int threads = std::max(1, plan.threads > 0 ? plan.threads : int(std::thread::hardware_concurrency()));
+    const int wave = std::max(kLanes, plan.wave / kLanes * kLanes);
+    const int ROWS = perm.D.rows();
+    const Real* D = perm.D.data();
+
+    std::vector<int> orders(static_cast<std::size_t>(wave) * NPOINT);
+    std::vector<float> betas(static_cast<std::size_t>(wave) * NX);
+    std::vector<double> sums(static_cast<std::size_t>(wave) * NX);
+    std::vector<Real> draws(static_cast<std::size_t>(NPOINT));
+    Vec<Real> BETA("BETA", 9), SEB("SEB", 9), SS("SS", 9);
+    Vec<double> S("S", 9);
+    Real RSS;
+
+    for (int first = 2; first <= NRAND; first += wave) {
+        const int n = std::min(wave, NRAND - first + 1);
+        // The orders of the objects, drawn as MPERM draws them.
+        for (int r = 0; r < n; ++r) {
+            RANDOMS(draws.data(), static_cast<std::size_t>(NPOINT - 1));
+            shuffleObjects(perm, NPOINT, draws.data());
+            std::copy(perm.IA.data(), perm.IA.data() + NPOINT, orders.begin() + std::ptrdiff_t(r) * NPOINT);
+        }
+
+        onThreads<BatchScratch>(threads, (n + kLanes - 1) / kLanes, [&](int batch, BatchScratch& w) {
+            w.Yb.resize(static_cast<std::size_t>(NDIST) * kLanes);
+            // Lane l fits randomization first + batch x 16 + l; lanes past
+            // the end of the wave repeat its last one.
+            for (int l = 0; l < kLanes; ++l) {
+                const int r = std::min(batch * kLanes + l, n - 1);
+                const int* IA = orders.data() + std::ptrdiff_t(r) * NPOINT;
+                float* y = w.Yb.data() + l;
+                // Row K of pair (I,J) takes D(IA(J), IA(I)), which the kept
+                // matrix holds as D(IA(I), IA(J)) as well.
+                forEachPair(NPOINT, [&](int K, int I, int J) {
+                    y[std::ptrdiff_t(K - 1) * kLanes] = D[std::ptrdiff_t(IA[I - 1] - 1) * ROWS + (IA[J - 1] - 1)].f();
+                });
+                // Rows past the pairs of the objects are not permuted.
+                for (int K = NPOINT * (NPOINT - 1) / 2 + 1; K <= NDIST; ++K)
+                    y[std::ptrdiff_t(K - 1) * kLanes] = Y(K).f();
+            }
+            cross(NDIST, Xr.data(), w.Yb.data(), w.XDY.data());
+            for (int l = 0; l < kLanes; ++l) {
+                for (int J = 1; J <= NX; ++J) w.xdy(J) = w.XDY[(J - 1) * kLanes + l];
+                coefficients(fits, NX, w.xdy, w.B);
+                for (int M = 1; M <= NX; ++M)
+                    for (int J = 1; J <= M; ++J) w.b[((M - 1) * 9 + (J - 1)) * kLanes + l] = w.B(J, M).f();
+                const int r = batch * kLanes + l;
+                if (r < n)
+                    for (int I = 1; I <= NX; ++I) betas[std::size_t(r) * NX + (I - 1)] = w.B(I, NX).f();
+            }
+            residual(NDIST, Xr.data(), w.Yb.data(), w.b.data(), w.S.data());
+            for (int l = 0; l < kLanes; ++l) {
+                const int r = batch * kLanes + l;
+                if (r < n)
+                    for (int M = 1; M <= NX; ++M) sums[std::size_t(r) * NX + (M - 1)] = w.S[(M - 1) * kLanes + l];
+            }
+        });
+
+        for (int r = 0; r < n; ++r) {
+            for (int I = 1; I <= NX; ++I) {
+                BETA(I) = betas[std::size_t(r) * NX + (I - 1)];
+                S(I) = sums[std::size_t(r) * NX + (I - 1)];
+            }
+            finish(fits, NDIST, NX, S, SEB, SS, RSS);
+            fitted(first + r, BETA, SEB, SS, RSS);
+        }
+    }
+    // Y as the last permutation leaves it.
+    fromSquare(perm.D, Span<int>(perm.IA), NPOINT, Y);
+}
+
+}  // namespace
+
+std::vector<int> laneKinds() {
+    std::vector<int> kinds;
+    for (int k = 0; k <= widestLanes(); ++k) kinds.push_back(k);
+    return kinds;
+}
+
+void randomize(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int NPOINT, Mat<Real>& X, Vec<Real>& Y,
+               int NRAND, const RandPlan& plan, const Fitted& fitted) {
+    if (plan.batched) {
+        randomizeBatched(fits, perm, NDIST, NX, NPOINT, X, Y, NRAND, plan, fitted);
+    } else {
+        randomizePlain(fits, perm, NDIST, NX, NPOINT, X, Y, NRAND, fitted);
+    }
+}
+
+}  // namespace kx
