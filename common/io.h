@@ -120,8 +120,13 @@ struct FreeItem {
 void freeWriteItems(Sink& sink, const FreeItem* items, std::size_t n);
 // The same line (or lines) appended to a text instead of written.
 void freeFormat(std::string& text, const FreeItem* items, std::size_t n);
+// One free-form write of the n REALs v[0..n-1].
+void freeWriteReals(Sink& sink, const Real* v, std::size_t n);
 // The 16-column text of a REAL in a free-form write.
 std::string freeReal(float v);
+// The same through the fields of the layouts, the reference for freeReal's
+// integer arithmetic in the fixed form.
+std::string freeRealPlain(float v);
 
 template <class... T>
 void freeWrite(Sink& sink, const T&... items) {
