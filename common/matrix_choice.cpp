@@ -1,7 +1,5 @@
 #include "matrix_choice.h"
 
-#include <vector>
-
 #include "distance_order.h"
 #include "io.h"
 
@@ -19,10 +17,8 @@ namespace {
 
 // Column J of X, rows 1..NDIST, in one free-form write.
 void writeColumn(ScratchFile& scratch, Mat<Real>& X, int J, int NDIST) {
-    std::vector<FreeItem> items;
-    items.reserve(static_cast<std::size_t>(NDIST));
-    for (int K = 1; K <= NDIST; ++K) items.emplace_back(X(K, J));
-    freeWriteItems(scratch.sink(), items.data(), items.size());
+    const Span<Real> column = X.column(J).sub(1, NDIST);
+    freeWriteReals(scratch.sink(), column.data(), static_cast<std::size_t>(NDIST));
 }
 
 // The number of regressor matrices into c.NX; a free-form answer that leaves
