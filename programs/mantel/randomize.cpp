@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -138,19 +139,18 @@ int widestLanes() {
     return 0;
 }
 
-// Runs work(k, scratch) for k = 0..n-1 on up to `threads` threads, each
-// with a scratch of its own.
+// Runs work(k, scratch[t]) for k = 0..n-1 on up to scratch.size() threads,
+// thread t with scratch[t].
 template <class Scratch, class Work>
-void onThreads(int threads, int n, Work work) {
+void onThreads(std::vector<Scratch>& scratch, int n, Work work) {
     std::atomic<int> next{0};
-    auto worker = [&] {
-        Scratch scratch;
-        for (int k; (k = next.fetch_add(1)) < n;) work(k, scratch);
+    auto worker = [&](Scratch& own) {
+        for (int k; (k = next.fetch_add(1)) < n;) work(k, own);
     };
-    const int t = std::min(threads, n);
+    const int t = std::min(int(scratch.size()), n);
     std::vector<std::thread> pool;
-    for (int i = 1; i < t; ++i) pool.emplace_back(worker);
-    worker();
+    for (int i = 1; i < t; ++i) pool.emplace_back(worker, std::ref(scratch[std::size_t(i)]));
+    worker(scratch[0]);
     for (std::thread& th : pool) th.join();
 }
 
@@ -200,6 +200,8 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
     std::vector<float> betas(static_cast<std::size_t>(wave) * NX);
     std::vector<double> sums(static_cast<std::size_t>(wave) * NX);
     std::vector<Real> draws(static_cast<std::size_t>(NPOINT));
+    std::vector<BatchScratch> scratch(static_cast<std::size_t>(threads));
+    for (BatchScratch& w : scratch) w.Yb.resize(static_cast<std::size_t>(NDIST) * kLanes);
     Vec<Real> BETA("BETA", 9), SEB("SEB", 9), SS("SS", 9);
     Vec<double> S("S", 9);
     Real RSS;
@@ -213,8 +215,7 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
             std::copy(perm.IA.data(), perm.IA.data() + NPOINT, orders.begin() + std::ptrdiff_t(r) * NPOINT);
         }
 
-        onThreads<BatchScratch>(threads, (n + kLanes - 1) / kLanes, [&](int batch, BatchScratch& w) {
-            w.Yb.resize(static_cast<std::size_t>(NDIST) * kLanes);
+        onThreads(scratch, (n + kLanes - 1) / kLanes, [&](int batch, BatchScratch& w) {
             // Lane l fits randomization first + batch x 16 + l; lanes past
             // the end of the wave repeat its last one.
             for (int l = 0; l < kLanes; ++l) {
