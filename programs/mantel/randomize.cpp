@@ -19,8 +19,8 @@
 // starting from a distance that is never -0, never becomes -0).
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <functional>
+#include <immintrin.h>
 #include <thread>
 #include <vector>
 
@@ -34,107 +34,35 @@ namespace {
 
 constexpr int kLanes = 16;
 
-typedef float Lane16 __attribute__((vector_size(64)));
-typedef float Lane8 __attribute__((vector_size(32)));
-typedef double Wide8 __attribute__((vector_size(64)));
-
-// (Vectors go by reference: a vector argument or result wider than the
-// build's own registers would change the calling convention.)
-__attribute__((always_inline)) inline void load16(Lane16& v, const float* p) { std::memcpy(&v, p, sizeof v); }
-
-// Adds the sixteen floats of q, widened, to the sums of lanes 0-7 and 8-15.
-__attribute__((always_inline)) inline void addWide(Wide8& lo, Wide8& hi, const Lane16& q) {
-    const Lane8 ql = __builtin_shufflevector(q, q, 0, 1, 2, 3, 4, 5, 6, 7);
-    const Lane8 qh = __builtin_shufflevector(q, q, 8, 9, 10, 11, 12, 13, 14, 15);
-    lo = lo + __builtin_convertvector(ql, Wide8);
-    hi = hi + __builtin_convertvector(qh, Wide8);
-}
-
-__attribute__((always_inline)) inline void storeSums(const Wide8& lo, const Wide8& hi, double* out) {
-    std::memcpy(out, &lo, sizeof lo);
-    std::memcpy(out + 8, &hi, sizeof hi);
-}
-
-// X'Y for the sixteen lanes: XDY[(J-1) x 16 + l] for regressor J, lane l.
-// Xr holds the regressors row by row (NX values a distance), Yb the
-// dependent distances of the lanes, sixteen a distance.
-template <int NX>
-__attribute__((always_inline)) inline void crossProductsBody(int NDIST, const float* Xr, const float* Yb,
-                                                             double* XDY) {
-    Wide8 lo[NX], hi[NX];
-    for (int J = 0; J < NX; ++J) lo[J] = hi[J] = Wide8{};
-    for (int K = 0; K < NDIST; ++K) {
-        Lane16 y;
-        load16(y, Yb + K * kLanes);
-        const float* x = Xr + K * NX;
-        for (int J = 0; J < NX; ++J) addWide(lo[J], hi[J], x[J] * y);
-    }
-    for (int J = 0; J < NX; ++J) storeSums(lo[J], hi[J], XDY + J * kLanes);
-}
-
-// The residual sums of squares S[(M-1) x 16 + l] of the nested models, with
-// the coefficients b[((M-1) x 9 + J-1) x 16 + l] = B(J,M) of lane l.
-template <int NX>
-__attribute__((always_inline)) inline void residualSumsBody(int NDIST, const float* Xr, const float* Yb,
-                                                            const float* b, double* S) {
-    Lane16 B[NX][NX];
-    for (int M = 0; M < NX; ++M)
-        for (int J = 0; J <= M; ++J) load16(B[M][J], b + (M * 9 + J) * kLanes);
-    Wide8 lo[NX], hi[NX];
-    for (int M = 0; M < NX; ++M) lo[M] = hi[M] = Wide8{};
-    for (int K = 0; K < NDIST; ++K) {
-        Lane16 y;
-        load16(y, Yb + K * kLanes);
-        const float* x = Xr + K * NX;
-        for (int M = 0; M < NX; ++M) {
-            Lane16 R = y;
-            for (int J = 0; J <= M; ++J) R = R - x[J] * B[M][J];
-            addWide(lo[M], hi[M], R * R);
-        }
-    }
-    for (int M = 0; M < NX; ++M) storeSums(lo[M], hi[M], S + M * kLanes);
-}
-
-using CrossFn = void (*)(int, const float*, const float*, double*);
+using CrossFn = void (*)(int, int, const float*, const float*, double*);
 using ResidualFn = void (*)(int, const float*, const float*, const float*, double*);
 
-// The bodies compiled for the plain vector instructions of the build, for
-// AVX2 and for AVX-512; the same operations in every one.
-template <int NX>
-void crossBase(int n, const float* Xr, const float* Yb, double* XDY) {
-    crossProductsBody<NX>(n, Xr, Yb, XDY);
-}
-template <int NX>
-__attribute__((target("avx2"))) void crossAvx2(int n, const float* Xr, const float* Yb, double* XDY) {
-    crossProductsBody<NX>(n, Xr, Yb, XDY);
-}
-template <int NX>
-__attribute__((target("avx512f"))) void crossAvx512(int n, const float* Xr, const float* Yb, double* XDY) {
-    crossProductsBody<NX>(n, Xr, Yb, XDY);
-}
-template <int NX>
-void residualBase(int n, const float* Xr, const float* Yb, const float* b, double* S) {
-    residualSumsBody<NX>(n, Xr, Yb, b, S);
-}
-template <int NX>
-__attribute__((target("avx2"))) void residualAvx2(int n, const float* Xr, const float* Yb, const float* b,
-                                                  double* S) {
-    residualSumsBody<NX>(n, Xr, Yb, b, S);
-}
-template <int NX>
-__attribute__((target("avx512f"))) void residualAvx512(int n, const float* Xr, const float* Yb, const float* b,
-                                                       double* S) {
-    residualSumsBody<NX>(n, Xr, Yb, b, S);
-}
+namespace base {
+#include "lanes.inc"
+}  // namespace base
 
-#define KX_NINE(F) {F<1>, F<2>, F<3>, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>}
-const CrossFn kCross[3][9] = {KX_NINE(crossBase), KX_NINE(crossAvx2), KX_NINE(crossAvx512)};
-const ResidualFn kResidual[3][9] = {KX_NINE(residualBase), KX_NINE(residualAvx2), KX_NINE(residualAvx512)};
-#undef KX_NINE
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#include "lanes.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl")
+#define KX_LANES_AVX512
+namespace avx512 {
+#include "lanes.inc"
+}  // namespace avx512
+#undef KX_LANES_AVX512
+#pragma GCC pop_options
+
+const CrossFn* const kCross[3] = {base::crossProducts, avx2::crossProducts, avx512::crossProducts};
+const ResidualFn* const kResidual[3] = {base::residualSums, avx2::residualSums, avx512::residualSums};
 
 int widestLanes() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return 2;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return 2;
     if (__builtin_cpu_supports("avx2")) return 1;
     return 0;
 }
@@ -218,20 +146,30 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
         onThreads(scratch, (n + kLanes - 1) / kLanes, [&](int batch, BatchScratch& w) {
             // Lane l fits randomization first + batch x 16 + l; lanes past
             // the end of the wave repeat its last one.
-            for (int l = 0; l < kLanes; ++l) {
-                const int r = std::min(batch * kLanes + l, n - 1);
-                const int* IA = orders.data() + std::ptrdiff_t(r) * NPOINT;
-                float* y = w.Yb.data() + l;
-                // Row K of pair (I,J) takes D(IA(J), IA(I)), which the kept
-                // matrix holds as D(IA(I), IA(J)) as well.
-                forEachPair(NPOINT, [&](int K, int I, int J) {
-                    y[std::ptrdiff_t(K - 1) * kLanes] = D[std::ptrdiff_t(IA[I - 1] - 1) * ROWS + (IA[J - 1] - 1)].f();
-                });
-                // Rows past the pairs of the objects are not permuted.
-                for (int K = NPOINT * (NPOINT - 1) / 2 + 1; K <= NDIST; ++K)
-                    y[std::ptrdiff_t(K - 1) * kLanes] = Y(K).f();
+            const int* IA[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+                IA[l] = orders.data() + std::ptrdiff_t(std::min(batch * kLanes + l, n - 1)) * NPOINT;
+            float* Yb = w.Yb.data();
+            std::fill(w.XDY.begin(), w.XDY.end(), 0.0);
+            // The rows of object I, pairs (I,1) to (I,I-1), for every lane,
+            // and their cross products while they are at hand.  Row K of
+            // pair (I,J) takes D(IA(J), IA(I)), which the kept matrix holds
+            // as D(IA(I), IA(J)) as well.
+            int K0 = 0;
+            for (int I = 2; I <= NPOINT; ++I) {
+                for (int l = 0; l < kLanes; ++l) {
+                    const Real* column = D + std::ptrdiff_t(IA[l][I - 1] - 1) * ROWS;
+                    float* y = Yb + std::ptrdiff_t(K0) * kLanes + l;
+                    for (int J = 1; J < I; ++J) y[std::ptrdiff_t(J - 1) * kLanes] = column[IA[l][J - 1] - 1].f();
+                }
+                cross(K0, K0 + I - 1, Xr.data(), Yb, w.XDY.data());
+                K0 += I - 1;
             }
-            cross(NDIST, Xr.data(), w.Yb.data(), w.XDY.data());
+            // Rows past the pairs of the objects are not permuted.
+            for (int K = K0 + 1; K <= NDIST; ++K)
+                for (int l = 0; l < kLanes; ++l) Yb[std::ptrdiff_t(K - 1) * kLanes + l] = Y(K).f();
+            cross(K0, NDIST, Xr.data(), Yb, w.XDY.data());
+
             for (int l = 0; l < kLanes; ++l) {
                 for (int J = 1; J <= NX; ++J) w.xdy(J) = w.XDY[(J - 1) * kLanes + l];
                 coefficients(fits, NX, w.xdy, w.B);
