@@ -43,9 +43,11 @@ namespace base {
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#define KX_LANES_AVX2
 namespace avx2 {
 #include "lanes.inc"
 }  // namespace avx2
+#undef KX_LANES_AVX2
 #pragma GCC pop_options
 
 #pragma GCC push_options
@@ -57,6 +59,8 @@ namespace avx512 {
 #undef KX_LANES_AVX512
 #pragma GCC pop_options
 
+using GatherFn = void (*)(const float*, const int*, const int*, int, float*);
+const GatherFn kGather[3] = {base::gatherRows, avx2::gatherRows, avx512::gatherRows};
 const CrossFn* const kCross[3] = {base::crossProducts, avx2::crossProducts, avx512::crossProducts};
 const ResidualFn* const kResidual[3] = {base::residualSums, avx2::residualSums, avx512::residualSums};
 
@@ -87,6 +91,7 @@ struct BatchScratch {
     std::vector<float> Yb;
     std::vector<double> XDY = std::vector<double>(9 * kLanes), S = std::vector<double>(9 * kLanes);
     std::vector<float> b = std::vector<float>(81 * kLanes);
+    std::vector<int> row = std::vector<int>(250 * kLanes);
     Vec<double> xdy{"XDY", 9};
     Mat<Real> B{"B", 9, 9};
 };
@@ -119,10 +124,13 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
     const int kind = plan.lanes < 0 ? widestLanes() : plan.lanes;
     const CrossFn cross = kCross[kind][NX - 1];
     const ResidualFn residual = kResidual[kind][NX - 1];
+    const GatherFn gather = kGather[kind];
     const int threads = std::max(1, plan.threads > 0 ? plan.threads : int(std::thread::hardware_concurrency()));
     const int wave = std::max(kLanes, plan.wave / kLanes * kLanes);
     const int ROWS = perm.D.rows();
-    const Real* D = perm.D.data();
+    // The kept matrix as floats: a REAL is a float and nothing else.
+    static_assert(sizeof(Real) == sizeof(float));
+    const float* D = reinterpret_cast<const float*>(perm.D.data());
 
     std::vector<int> orders(static_cast<std::size_t>(wave) * NPOINT);
     std::vector<float> betas(static_cast<std::size_t>(wave) * NX);
@@ -145,10 +153,12 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
 
         onThreads(scratch, (n + kLanes - 1) / kLanes, [&](int batch, BatchScratch& w) {
             // Lane l fits randomization first + batch x 16 + l; lanes past
-            // the end of the wave repeat its last one.
-            const int* IA[kLanes];
-            for (int l = 0; l < kLanes; ++l)
-                IA[l] = orders.data() + std::ptrdiff_t(std::min(batch * kLanes + l, n - 1)) * NPOINT;
+            // the end of the wave repeat its last one.  row[(J-1) x 16 + l]
+            // holds IA(J) - 1 of lane l.
+            for (int l = 0; l < kLanes; ++l) {
+                const int* IA = orders.data() + std::ptrdiff_t(std::min(batch * kLanes + l, n - 1)) * NPOINT;
+                for (int J = 1; J <= NPOINT; ++J) w.row[std::size_t(J - 1) * kLanes + l] = IA[J - 1] - 1;
+            }
             float* Yb = w.Yb.data();
             std::fill(w.XDY.begin(), w.XDY.end(), 0.0);
             // The rows of object I, pairs (I,1) to (I,I-1), for every lane,
@@ -157,11 +167,9 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
             // as D(IA(I), IA(J)) as well.
             int K0 = 0;
             for (int I = 2; I <= NPOINT; ++I) {
-                for (int l = 0; l < kLanes; ++l) {
-                    const Real* column = D + std::ptrdiff_t(IA[l][I - 1] - 1) * ROWS;
-                    float* y = Yb + std::ptrdiff_t(K0) * kLanes + l;
-                    for (int J = 1; J < I; ++J) y[std::ptrdiff_t(J - 1) * kLanes] = column[IA[l][J - 1] - 1].f();
-                }
+                int column[kLanes];
+                for (int l = 0; l < kLanes; ++l) column[l] = w.row[std::size_t(I - 1) * kLanes + l] * ROWS;
+                gather(D, column, w.row.data(), I - 1, Yb + std::ptrdiff_t(K0) * kLanes);
                 cross(K0, K0 + I - 1, Xr.data(), Yb, w.XDY.data());
                 K0 += I - 1;
             }
