@@ -130,8 +130,77 @@ std::string realForm(std::string_view t) {
               "Value not of the required form (" + std::string(wanted) + "): '" + std::string(token) + "'");
 }
 
+}  // namespace
+
+// A REAL of the plain forms [sign]digits[.digits][E[sign]digits] worked out
+// without strtof where that is exact: the digits as an integer N below
+// 2**53 and a power of ten up to 10**22 are exact doubles, so N x 10**e or
+// N / 10**-e is the double nearest the decimal value; that double rounds to
+// the float nearest the value unless it lies exactly half-way between two
+// floats (then the decimal value may lie off the half-way point, and the
+// answer is left to strtof).  False when the text is not of these forms or
+// the shortcut is not exact.
+bool readRealExactly(std::string_view t, float& value) {
+    static const double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t p = 0;
+    bool negative = false;
+    if (p < t.size() && (t[p] == '+' || t[p] == '-')) negative = t[p++] == '-';
+    std::uint64_t N = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; p < t.size() && isDigit(t[p]); ++p, any = true) {
+        if (N == 0 && t[p] == '0') continue;  // leading zeros carry nothing
+        if (++digits > 17) return false;
+        N = N * 10 + static_cast<std::uint64_t>(t[p] - '0');
+    }
+    if (p < t.size() && t[p] == '.') {
+        for (++p; p < t.size() && isDigit(t[p]); ++p, any = true) {
+            --scale;
+            if (N == 0 && t[p] == '0') continue;
+            if (++digits > 17) return false;
+            N = N * 10 + static_cast<std::uint64_t>(t[p] - '0');
+        }
+    }
+    if (!any) return false;
+    if (p < t.size()) {
+        if (t[p] != 'E' && t[p] != 'e') return false;
+        ++p;
+        bool expNegative = false;
+        if (p < t.size() && (t[p] == '+' || t[p] == '-')) expNegative = t[p++] == '-';
+        int e = 0, expDigits = 0;
+        for (; p < t.size() && isDigit(t[p]); ++p) {
+            if (++expDigits > 4) return false;
+            e = e * 10 + (t[p] - '0');
+        }
+        if (expDigits == 0 || p != t.size()) return false;
+        scale += expNegative ? -e : e;
+    }
+    if (N == 0) {
+        value = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    if (N >= (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+    const double q = scale < 0 ? double(N) / kPow10[-scale] : double(N) * kPow10[scale];
+    // Outside the normal floats the half-way test below does not hold.
+    if (!(q >= 0x1p-126 && q < 0x1p127)) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;  // half-way
+    const float f = static_cast<float>(q);
+    value = negative ? -f : f;
+    return true;
+}
+
+namespace {
+
 void assign(const ReadTarget& t, std::string_view token) {
     if (t.kind == ReadTarget::Kind::Real) {
+        float quick;
+        if (readRealExactly(token, quick)) {
+            *static_cast<Real*>(t.p) = Real(quick);
+            return;
+        }
         std::string s = realForm(token);
         if (s.empty()) badValue(token, "a number");
         *static_cast<Real*>(t.p) = Real(std::strtof(s.c_str(), nullptr));

@@ -88,6 +88,10 @@ void readFree(LineSource& src, T&... targets) {
     readFree(src, list, sizeof...(T));
 }
 
+// The value of a REAL of the plain forms, as strtof gives it, where a
+// shortcut is exact; false otherwise (the reader then uses strtof).
+bool readRealExactly(std::string_view text, float& out);
+
 // Console shorthands.  readInt and readReal start from 0, so an answer that
 // leaves the value unchanged ("/" or ",") gives 0; readInto keeps what the
 // variable held, as a question asked again must.

@@ -136,6 +136,60 @@ TEST(FreeWrite, ColumnsOfEachKind) {
 
 // The fixed form is worked out in integers; the fields of the layouts, from
 // the exact decimal digits of the value, are the reference.
+// Where the reader takes its shortcut, the value is strtof's to the bit;
+// half-way cases and what lies outside the normal floats are left to strtof.
+TEST(FreeRead, ShortcutGivesStrtofsValue) {
+    auto bitsOf = [](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    auto same = [&](const std::string& t) {
+        float quick = 12345.0f;
+        const bool taken = readRealExactly(t, quick);
+        if (taken) {
+            EXPECT_EQ(bitsOf(quick), bitsOf(std::strtof(t.c_str(), nullptr))) << t;
+        }
+        return taken;
+    };
+    // The usual forms take the shortcut.
+    for (const char* t : {"1234.5678711", "0.0012346", "-0.2500000", "2.0000000E+007", "1.2345679E-004", "7", "5.",
+                          ".5", "-0", "0.0000", "1e22", "0.1"})
+        EXPECT_TRUE(same(t)) << t;
+    // 2**24 + 1 and 2**24 + 3 lie half-way between floats: left to strtof.
+    EXPECT_FALSE(same("16777217"));
+    EXPECT_FALSE(same("16777219"));
+    // Beyond 17 digits, other letters, subnormal and huge values: strtof.
+    for (const char* t : {"1.2345678901234567890", "1.5d3", "1.5+3", "1e-40", "3.4028235e38", "1e23", "abc", "."})
+        EXPECT_FALSE(same(t)) << t;
+    float negativeZero;
+    ASSERT_TRUE(readRealExactly("-0.0", negativeZero));
+    EXPECT_TRUE(std::signbit(negativeZero));
+
+    // Decimal texts of every length and scale, and the free-form texts of
+    // floats all over their range.
+    std::uint64_t state = 99;
+    auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return state >> 11;
+    };
+    int taken = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string t = (next() % 4 == 0) ? "-" : "";
+        const int digits = 1 + int(next() % 17);
+        std::string d = std::to_string(100000000000000000u + next() % 100000000000000000u).substr(1, std::size_t(digits));
+        const int point = int(next() % std::uint64_t(digits + 1));
+        t += d.substr(0, std::size_t(point)) + "." + d.substr(std::size_t(point));
+        if (next() % 2) t += "E" + std::to_string(int(next() % 61) - 30);
+        taken += same(t);
+        std::uint32_t b = std::uint32_t(next());
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        if (std::isfinite(f)) taken += same(freeReal(f).substr(freeReal(f).find_first_not_of(' ')));
+    }
+    EXPECT_GT(taken, 200000);
+}
+
 TEST(FreeWrite, FixedFormMatchesTheFieldsEverywhereInItsRange) {
     // Exactly half-way cases round away from zero.
     EXPECT_EQ(freeReal(0x1p-8f), "       0.0039063");  // 0.00390625
