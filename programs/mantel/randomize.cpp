@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <immintrin.h>
 #include <thread>
 #include <vector>
@@ -88,7 +89,9 @@ void onThreads(std::vector<Scratch>& scratch, int n, Work work) {
 
 // What a thread needs for the fits of one batch.
 struct BatchScratch {
-    std::vector<float> Yb;
+    // The dependent distances of the lanes, left unset until the thread
+    // that uses them writes them (the memory is then its own from the start).
+    std::unique_ptr<float[]> Yb;
     std::vector<double> XDY = std::vector<double>(9 * kLanes), S = std::vector<double>(9 * kLanes);
     std::vector<float> b = std::vector<float>(81 * kLanes);
     std::vector<int> row = std::vector<int>(250 * kLanes);
@@ -137,7 +140,6 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
     std::vector<double> sums(static_cast<std::size_t>(wave) * NX);
     std::vector<Real> draws(static_cast<std::size_t>(NPOINT));
     std::vector<BatchScratch> scratch(static_cast<std::size_t>(threads));
-    for (BatchScratch& w : scratch) w.Yb.resize(static_cast<std::size_t>(NDIST) * kLanes);
     Vec<Real> BETA("BETA", 9), SEB("SEB", 9), SS("SS", 9);
     Vec<double> S("S", 9);
     Real RSS;
@@ -159,7 +161,8 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
                 const int* IA = orders.data() + std::ptrdiff_t(std::min(batch * kLanes + l, n - 1)) * NPOINT;
                 for (int J = 1; J <= NPOINT; ++J) w.row[std::size_t(J - 1) * kLanes + l] = IA[J - 1] - 1;
             }
-            float* Yb = w.Yb.data();
+            if (!w.Yb) w.Yb.reset(new float[std::size_t(NDIST) * kLanes]);
+            float* Yb = w.Yb.get();
             std::fill(w.XDY.begin(), w.XDY.end(), 0.0);
             // The rows of object I, pairs (I,1) to (I,I-1), for every lane,
             // and their cross products while they are at hand.  Row K of
@@ -187,7 +190,7 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
                 if (r < n)
                     for (int I = 1; I <= NX; ++I) betas[std::size_t(r) * NX + (I - 1)] = w.B(I, NX).f();
             }
-            residual(NDIST, Xr.data(), w.Yb.data(), w.b.data(), w.S.data());
+            residual(NDIST, Xr.data(), Yb, w.b.data(), w.S.data());
             for (int l = 0; l < kLanes; ++l) {
                 const int r = batch * kLanes + l;
                 if (r < n)
