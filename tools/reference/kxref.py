@@ -1,7 +1,8 @@
 """Independent single-precision reference pieces, for working out the numbers
 of expected transcripts by hand: REAL arithmetic (add, sub, mul, div), the
 random number generator, the random permutation, the inversion of a
-symmetric matrix and the F and E fields.
+symmetric matrix, the I, F, E and G fields and the text of a line layout,
+centring, and the free-form text of a REAL with its exact reading.
 
 Every REAL operation is emulated by rounding the double result of one
 operation on two floats to the nearest float (which is the correctly rounded
@@ -10,6 +11,7 @@ single-precision result).  Shares no code with the programs.
 import math
 import struct
 from decimal import ROUND_HALF_UP, Decimal
+from fractions import Fraction
 
 
 def f32(x):
@@ -322,3 +324,46 @@ def render(layout, *values):
         if not state["prompt"]:
             out.append("\n")
     return "".join(out)
+
+
+def centred(values):
+    """The mean of the values (summed in order) and the values less it."""
+    s = 0.0
+    for v in values:
+        s = add(s, v)
+    mean = div(s, float(len(values)))
+    return mean, [sub(v, mean) for v in values]
+
+
+def free_real(v):
+    m = abs(v)
+    if m == 0 or 2.0 ** -11 <= m < 1e6:
+        t = fmt_f(v, 25, 7).strip()
+    else:
+        a = Decimal(m)
+        e = a.adjusted()
+        q = a.scaleb(-e).quantize(Decimal("1.0000000"), rounding=ROUND_HALF_UP)
+        if q >= 10:
+            e += 1
+            q = a.scaleb(-e).quantize(Decimal("1.0000000"), rounding=ROUND_HALF_UP)
+        t = ("-" if v < 0 else "") + str(q) + "E" + ("-" if e < 0 else "+") + "%03d" % abs(e)
+    return t.rjust(16)
+
+
+def read_real(text):
+    """The REAL nearest to a decimal text (half-way: the even one), exactly."""
+    x = Fraction(Decimal(text))
+    f = f32(float(x))
+    bits = struct.unpack("<I", struct.pack("<f", f))[0]
+    near = [f]
+    for b in (bits - 1, bits + 1):
+        if 0 <= b < 2 ** 32:
+            g = struct.unpack("<f", struct.pack("<I", b))[0]
+            if math.isfinite(g):
+                near.append(g)
+    near.sort(key=lambda g: (abs(Fraction(g) - x), struct.unpack("<I", struct.pack("<f", g))[0] & 1))
+    return near[0]
+
+
+def round_trip(v):
+    return read_real(free_real(v).strip())

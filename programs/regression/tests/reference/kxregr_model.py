@@ -31,7 +31,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, add, div, f32, fmt_e, fmt_f, gt, mul, shuffle, sub, syminv, z  # noqa: E402
+from kxref import Rand, add, centred, div, f32, fmt_e, fmt_f, gt, mul, shuffle, sub, syminv, z  # noqa: E402
 
 
 class NestedFits:
@@ -123,17 +123,11 @@ def test(Xr, Yr, NX, NRAND, ISKIP, IOPT, seed):
     X1 = [[0.0] * NX for _ in range(N)]
     XBAR = []
     for j in range(NX):
-        s = 0.0
+        mean, column = centred([Xr[i][j] for i in range(N)])
+        XBAR.append(mean)
         for i in range(N):
-            s = add(s, Xr[i][j])
-        XBAR.append(div(s, float(N)))
-        for i in range(N):
-            X1[i][j] = sub(Xr[i][j], XBAR[j])
-    s = 0.0
-    for i in range(N):
-        s = add(s, Yr[i])
-    YBAR = div(s, float(N))
-    Y1 = [sub(y, YBAR) for y in Yr]
+            X1[i][j] = column[i]
+    YBAR, Y1 = centred(Yr)
     fits = NestedFits()
     BETA, T0, SS, TSS, ESS, RES = fits.fit(X1, Y1, N, NX, 1)
     DFE = float(N - NX - 1)
