@@ -23,36 +23,14 @@ The banner's date line is masked by the tests; the model writes a fixed date.
 """
 import math
 import os
-import struct
 import sys
-from decimal import ROUND_HALF_UP, Decimal
-from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, f32, fmt_e, fmt_f  # noqa: E402
+from kxref import Rand, add, centred, div, f32, fmt_e, fmt_f, mul, read_real, round_trip, sub, syminv  # noqa: E402
 
 # ---------------------------------------------------------------------------
-# REAL arithmetic: every result rounded to single precision, a zero is +0.
-
-
-def add(a, b):
-    return f32(a + b) + 0.0
-
-
-def sub(a, b):
-    return f32(a - b) + 0.0
-
-
-def mul(a, b):
-    return f32(a * b) + 0.0
-
-
-def div(a, b):
-    if b == 0:
-        if a == 0:
-            return float("nan")
-        return math.copysign(math.inf, a) * math.copysign(1, b)
-    return f32(a / b) + 0.0
+# REAL arithmetic (the operations themselves come from kxref): the checked
+# square root and INTEGER to REAL.
 
 
 def sqrt(a):
@@ -105,82 +83,7 @@ def G(x, w, d):
 
 
 # ---------------------------------------------------------------------------
-# The scratch file: a free-form write of a REAL and its reading back.
-
-
-def free_real(v):
-    m = abs(v)
-    if m == 0 or 2.0 ** -11 <= m < 1e6:
-        t = fmt_f(v, 25, 7).strip()
-    else:
-        a = Decimal(m)
-        e = a.adjusted()
-        q = a.scaleb(-e).quantize(Decimal("1.0000000"), rounding=ROUND_HALF_UP)
-        if q >= 10:
-            e += 1
-            q = a.scaleb(-e).quantize(Decimal("1.0000000"), rounding=ROUND_HALF_UP)
-        t = ("-" if v < 0 else "") + str(q) + "E" + ("-" if e < 0 else "+") + "%03d" % abs(e)
-    return t.rjust(16)
-
-
-def read_real(text):
-    """The REAL nearest to a decimal text (half-way: the even one), exactly."""
-    x = Fraction(Decimal(text))
-    f = f32(float(x))
-    bits = struct.unpack("<I", struct.pack("<f", f))[0]
-    near = [f]
-    for b in (bits - 1, bits + 1):
-        if 0 <= b < 2 ** 32:
-            g = struct.unpack("<f", struct.pack("<I", b))[0]
-            if math.isfinite(g):
-                near.append(g)
-    near.sort(key=lambda g: (abs(Fraction(g) - x), struct.unpack("<I", struct.pack("<f", g))[0] & 1))
-    return near[0]
-
-
-def round_trip(v):
-    return read_real(free_real(v).strip())
-
-
-# ---------------------------------------------------------------------------
 # The regression.
-
-
-def syminv(B, N):
-    """The packed Gauss-Jordan inverse of the symmetric block B[i][j], 1-based."""
-    if N <= 1:
-        if B[1][1] == 0:
-            raise RuntimeError("Singular matrix!")
-        return {(1, 1): div(1.0, B[1][1])}
-    WA = [0.0] * (N * (N + 1) // 2 + 1)
-    WB = [0.0] * (N + 1)
-    for i in range(1, N + 1):
-        for j in range(1, i + 1):
-            WA[i * (i - 1) // 2 + j] = B[i][j]
-    for k in range(1, N + 1):
-        m = N + 1 - k
-        piv = WA[1]
-        if piv == 0:
-            raise RuntimeError("Singular matrix!")
-        kq = 1
-        for i in range(2, N + 1):
-            kp = kq
-            kq = kq + i
-            elem = WA[kp + 1]
-            WB[i] = -div(elem, piv)
-            if i > m:
-                WB[i] = -WB[i]
-            for j in range(kp + 2, kq + 1):
-                WA[j - i] = add(WA[j], mul(elem, WB[j - kp]))
-        kp = kp - 1
-        WA[kq] = div(1.0, piv)
-        for i in range(2, N + 1):
-            WA[kp + i] = WB[i]
-    inv = {}
-    for i in range(1, N + 1):
-        for j in range(1, i + 1):
-            inv[(i, j)] = inv[(j, i)] = WA[i * (i - 1) // 2 + j]
-    return inv
 
 
 class Fits:
@@ -204,11 +107,8 @@ class Fits:
         self.SYY = s
         self.XINV = {}
         for M in range(1, NX + 1):
-            G_ = [[0.0] * (M + 1) for _ in range(M + 1)]
-            for i in range(1, M + 1):
-                for j in range(1, M + 1):
-                    G_[i][j] = f32(XDX[(i, j)])
-            self.XINV[M] = syminv(G_, M)
+            block = {(i, j): f32(XDX[(i, j)]) for i in range(1, M + 1) for j in range(1, M + 1)}
+            self.XINV[M] = syminv(block, M)
 
     def fit(self, X, Y, NX):
         n = len(Y)
@@ -278,18 +178,11 @@ def mantel(X, Y, NX, npoint, nrand, iskip, seed):
     out = []
     XBAR = []
     for j in range(NX):
-        s = 0.0
+        mean, column = centred([X[i][j] for i in range(n)])
+        XBAR.append(mean)
         for i in range(n):
-            s = add(s, X[i][j])
-        XBAR.append(div(s, real(n)))
-        for i in range(n):
-            X[i][j] = sub(X[i][j], XBAR[j])
-    s = 0.0
-    for i in range(n):
-        s = add(s, Y[i])
-    YBAR = div(s, real(n))
-    for i in range(n):
-        Y[i] = sub(Y[i], YBAR)
+            X[i][j] = column[i]
+    YBAR, Y[:] = centred(Y)
 
     fits = Fits()
     BETA0, SEB0, SS0, RSS0 = fits.fit(X, Y, NX)

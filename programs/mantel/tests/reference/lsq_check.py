@@ -23,8 +23,8 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kxmant_model import read_real, round_trip  # noqa: E402  the scratch file's text, not the arithmetic
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
+from kxref import read_real, round_trip  # noqa: E402  the scratch file's text, not the arithmetic
 
 
 def data_of(case):
