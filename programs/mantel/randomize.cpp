@@ -221,7 +221,9 @@ std::vector<int> laneKinds() {
 
 void randomize(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int NPOINT, Mat<Real>& X, Vec<Real>& Y,
                int NRAND, const RandPlan& plan, const Fitted& fitted) {
-    if (plan.batched) {
+    // The batches hold the rows of the pairs of the objects and any rows
+    // after them; fewer rows than pairs are left to the plain loop.
+    if (plan.batched && NPOINT * (NPOINT - 1) / 2 <= NDIST) {
         randomizeBatched(fits, perm, NDIST, NX, NPOINT, X, Y, NRAND, plan, fitted);
     } else {
         randomizePlain(fits, perm, NDIST, NX, NPOINT, X, Y, NRAND, fitted);
