@@ -17,17 +17,16 @@
 // sum or subtracted from a residual, and neither x + (-0) nor x - (-0)
 // differs from the same with +0 (the sums start at +0, and a residual,
 // starting from a distance that is never -0, never becomes -0).
-#include <algorithm>
-#include <atomic>
-#include <functional>
-#include <memory>
 #include <immintrin.h>
-#include <thread>
+
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "distance_order.h"
 #include "mantel.h"
 #include "random.h"
+#include "threads.h"
 
 namespace kx {
 
@@ -72,21 +71,6 @@ int widestLanes() {
     return 0;
 }
 
-// Runs work(k, scratch[t]) for k = 0..n-1 on up to scratch.size() threads,
-// thread t with scratch[t].
-template <class Scratch, class Work>
-void onThreads(std::vector<Scratch>& scratch, int n, Work work) {
-    std::atomic<int> next{0};
-    auto worker = [&](Scratch& own) {
-        for (int k; (k = next.fetch_add(1)) < n;) work(k, own);
-    };
-    const int t = std::min(int(scratch.size()), n);
-    std::vector<std::thread> pool;
-    for (int i = 1; i < t; ++i) pool.emplace_back(worker, std::ref(scratch[std::size_t(i)]));
-    worker(scratch[0]);
-    for (std::thread& th : pool) th.join();
-}
-
 // What a thread needs for the fits of one batch.
 struct BatchScratch {
     // The dependent distances of the lanes, left unset until the thread
@@ -128,7 +112,7 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
     const CrossFn cross = kCross[kind][NX - 1];
     const ResidualFn residual = kResidual[kind][NX - 1];
     const GatherFn gather = kGather[kind];
-    const int threads = std::max(1, plan.threads > 0 ? plan.threads : int(std::thread::hardware_concurrency()));
+    const int threads = threadsFor(plan.threads);
     const int wave = std::max(kLanes, plan.wave / kLanes * kLanes);
     const int ROWS = perm.D.rows();
     // The kept matrix as floats: a REAL is a float and nothing else.
@@ -139,7 +123,6 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
     std::vector<float> betas(static_cast<std::size_t>(wave) * NX);
     std::vector<double> sums(static_cast<std::size_t>(wave) * NX);
     std::vector<Real> draws(static_cast<std::size_t>(NPOINT));
-    std::vector<BatchScratch> scratch(static_cast<std::size_t>(threads));
     Vec<Real> BETA("BETA", 9), SEB("SEB", 9), SS("SS", 9);
     Vec<double> S("S", 9);
     Real RSS;
@@ -153,7 +136,9 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
             std::copy(perm.IA.data(), perm.IA.data() + NPOINT, orders.begin() + std::ptrdiff_t(r) * NPOINT);
         }
 
-        onThreads(scratch, (n + kLanes - 1) / kLanes, [&](int batch, BatchScratch& w) {
+        const auto made = [] { return BatchScratch(); };
+        onThreads(threads, (n + kLanes - 1) / kLanes, made, [&](std::int64_t item, BatchScratch& w) {
+            const int batch = static_cast<int>(item);
             // Lane l fits randomization first + batch x 16 + l; lanes past
             // the end of the wave repeat its last one.  row[(J-1) x 16 + l]
             // holds IA(J) - 1 of lane l.
