@@ -26,7 +26,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxref import Rand, add, centred, div, f32, fmt_e, fmt_f, mul, read_real, round_trip, sub, syminv  # noqa: E402
+from kxdialogue import E, F, G, I, crlf  # noqa: E402
+from kxref import Rand, add, centred, div, f32, mul, read_real, round_trip, sub, syminv  # noqa: E402
 
 # ---------------------------------------------------------------------------
 # REAL arithmetic (the operations themselves come from kxref): the checked
@@ -41,45 +42,6 @@ def sqrt(a):
 
 def real(i):
     return float(i)  # the counts here are far below 2**24
-
-
-# ---------------------------------------------------------------------------
-# Fields.
-
-
-def I(v, w):
-    t = str(v)
-    return "*" * w if len(t) > w else t.rjust(w)
-
-
-def F(x, w, d):
-    if x != x:
-        return "-nan".rjust(w)
-    return fmt_f(x, w, d)
-
-
-def E(x, w, d):
-    if x != x:
-        return "-nan".rjust(w)
-    if math.isinf(x):
-        return ("-inf" if x < 0 else "inf").rjust(w)
-    return fmt_e(x, w, d)
-
-
-def G(x, w, d):
-    """Fixed form when 0.1 <= |x| + 0.5 x 10**-d < 10**d (or x = +0), else E."""
-    R = abs(x) + 0.5 * 10.0 ** -d
-    Rs = f32(R)
-    if (x == 0 and math.copysign(1, x) > 0) or (R >= 0.1 and Rs < 10.0 ** d):
-        k = 0
-        if x != 0 and Rs >= 1:
-            k = 1
-            t = Rs
-            while t / 10 >= 1:
-                t /= 10
-                k += 1
-        return F(x, w - 4, d - k) + "    "
-    return E(x, w, d)
 
 
 # ---------------------------------------------------------------------------
@@ -109,6 +71,8 @@ class Fits:
         for M in range(1, NX + 1):
             block = {(i, j): f32(XDX[(i, j)]) for i in range(1, M + 1) for j in range(1, M + 1)}
             self.XINV[M] = syminv(block, M)
+            if self.XINV[M] is None:
+                raise RuntimeError("Singular matrix!")
 
     def fit(self, X, Y, NX):
         n = len(Y)
@@ -490,10 +454,6 @@ def model(case):
     except Stop:
         pass
     return run.con, run.log
-
-
-def crlf(text):
-    return text.replace("\n", "\r\n").encode("latin-1")
 
 
 if __name__ == "__main__":
