@@ -351,8 +351,9 @@ def free_real(v):
 
 
 def read_real(text):
-    """The REAL nearest to a decimal text (half-way: the even one), exactly."""
-    x = Fraction(Decimal(text))
+    """The REAL nearest to a decimal text (half-way: the even one), exactly;
+    the exponent may be marked by E or D."""
+    x = Fraction(Decimal(text.replace("d", "e").replace("D", "e")))
     f = f32(float(x))
     bits = struct.unpack("<I", struct.pack("<f", f))[0]
     near = [f]

@@ -27,14 +27,12 @@ The banner's date line is masked by the tests; the model writes a fixed date.
 """
 import math
 import os
-import struct
 import sys
-from decimal import ROUND_HALF_UP, Decimal
-from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
 from kxdialogue import E, F, G, I, Dialogue, Stop, case_values  # noqa: E402
-from kxref import Rand, add, div, f32, fmt_f, mul, sub, syminv  # noqa: E402
+from kxref import Rand, add, div, f32, mul, sub, syminv  # noqa: E402
+from kxref import read_real as nearest_real, round_trip as through_scratch  # noqa: E402
 
 
 def sqrt(a):
@@ -45,41 +43,6 @@ def sqrt(a):
 
 def real(i):
     return float(i)  # every count here is far below 2**24
-
-
-# ------------------------------------------------- free-form text and back
-
-def free_text(v):
-    """The text of a REAL in a free-form write (without its leading blanks)."""
-    m = abs(v)
-    if m == 0 or 2.0 ** -11 <= m < 1.0e6:
-        return fmt_f(v, 25, 7).strip()
-    a = Decimal(m)
-    e = a.adjusted()
-    q = a.scaleb(-e).quantize(Decimal("1.0000000"), rounding=ROUND_HALF_UP)
-    if q >= 10:
-        e += 1
-        q = a.scaleb(-e).quantize(Decimal("1.0000000"), rounding=ROUND_HALF_UP)
-    return ("-" if v < 0 else "") + str(q) + "E" + ("-" if e < 0 else "+") + "%03d" % abs(e)
-
-
-def nearest_real(text):
-    """The REAL nearest to a decimal text (half-way: the even one), exactly."""
-    x = Fraction(Decimal(text.replace("d", "e").replace("D", "e")))
-    f = f32(float(x))
-    bits = struct.unpack("<I", struct.pack("<f", f))[0]
-    near = [f]
-    for b in (bits - 1, bits + 1):
-        if 0 <= b < 2 ** 32:
-            g = struct.unpack("<f", struct.pack("<I", b))[0]
-            if math.isfinite(g):
-                near.append(g)
-    near.sort(key=lambda g: (abs(Fraction(g) - x), struct.unpack("<I", struct.pack("<f", g))[0] & 1))
-    return near[0]
-
-
-def through_scratch(v):
-    return nearest_real(free_text(v))
 
 
 # ---------------------------------------------------------------- the fits
