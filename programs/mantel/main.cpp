@@ -45,17 +45,10 @@ int main() {
 
     IntakeConfig cfg;
     cfg.banner = kBanner;
-    cfg.explanation =
-        "(/,' The data are assumed to be in an KX file with the standard',/,"
-        "' format.  If this file is not ready then quit this module and',/,"
-        "' prepare the data file.',2/,' Continue (y/n)? ',$)";
+    cfg.explanation = kUsualExplanation;
     cfg.namePrompt = " Name of data file (with extension)? ";
-    cfg.confirm = ConfirmRule::NoAsksAgain;
-    cfg.failMessage = " Wrong file name!";
-    cfg.failLayout = "(/,A,/)";
-    cfg.retryPrompt = " Do you want to try again (y/n)? ";
-    cfg.retry = RetryRule::NoStops;
-    cfg.closeAfterRead = false;
+    // The confirmation, " Wrong file name!", the retry question and their
+    // rules are the usual ones; the data file stays open.
     cfg.checks = {
         {CountCheck::Count::Cases, 3, 31125, CountCheck::Reaction::StopWithText, "Too few or too many distances!"},
         {CountCheck::Count::Variables, 2, 10, CountCheck::Reaction::StopWithText, "Too few or too many matrices!"}};
