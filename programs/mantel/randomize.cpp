@@ -41,23 +41,41 @@ namespace base {
 #include "lanes.inc"
 }  // namespace base
 
+// Every function of the next two inclusions is compiled for the instructions
+// named (GCC and clang say so in their own words).
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define KX_LANES_AVX2
 namespace avx2 {
 #include "lanes.inc"
 }  // namespace avx2
 #undef KX_LANES_AVX2
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl")
+#endif
 #define KX_LANES_AVX512
 namespace avx512 {
 #include "lanes.inc"
 }  // namespace avx512
 #undef KX_LANES_AVX512
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 using GatherFn = void (*)(const float*, const int*, const int*, int, float*);
 const GatherFn kGather[3] = {base::gatherRows, avx2::gatherRows, avx512::gatherRows};
