@@ -133,7 +133,13 @@ std::function<void(Intake&)> intoVector(Vec<Real>& DATA) {
 
 std::function<void(Values&, const Intake&)> caseFromVector(Vec<Real>& DATA, Vec<Real>& X) {
     return [&DATA, &X](Values& v, const Intake& in) {
-        for (int J = 1; J <= in.NVAR; ++J) X(J) = DATA((in.ICASE - 1) * in.NVAR + J);
+        for (int J = 1; J <= in.NVAR; ++J) {
+            // The case's place in the store is worked out wide, so that a case
+            // beyond the store ends the run with the bounds stop, not an overflow.
+            const long long K = static_cast<long long>(in.ICASE - 1) * in.NVAR + J;
+            if (K > DATA.size()) outOfBounds(DATA.name(), static_cast<long>(K), 1, DATA.size());
+            X(J) = DATA(static_cast<int>(K));
+        }
         for (int J = 1; J <= in.NVAR; ++J) v << J << X(J);
     };
 }

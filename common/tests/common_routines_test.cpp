@@ -19,6 +19,7 @@
 #include "datafile.h"
 #include "text_source.h"
 #include "expect_stop.h"
+#include "intake.h"
 #include "logfil.h"
 #include "moments.h"
 #include "random.h"
@@ -264,6 +265,20 @@ TEST(Permut, ExchangesWorkedOutBeforehandGiveTheSameOrder) {
 TEST(PermutDeathTest, MoreElementsThanTheBoundStops) {
     Vec<Real> X("X", 5);
     EXPECT_ERROR_STOP(PERMUT<Real>(X, 6), "AB-01");
+}
+
+TEST(CaseDisplayDeathTest, ACaseBeyondTheVectorStoreStops) {
+    // 504,251,715 cases of 20 values: the case's place overflows an int.
+    Vec<Real> DATA("DATA", 100), X("X", 20);
+    Intake in;
+    in.NCASE = 504251715;
+    in.NVAR = 20;
+    in.ICASE = in.NCASE;
+    Values v;
+    EXPECT_ERROR_STOP(caseFromVector(DATA, X)(v, in), "AB-01");
+    in.NCASE = 6;
+    in.ICASE = 6;
+    EXPECT_ERROR_STOP(caseFromVector(DATA, X)(v, in), "AB-01");
 }
 
 // ---------------------------------------------------------------------------
