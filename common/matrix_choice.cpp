@@ -13,6 +13,15 @@ int askObjectCount(Intake& in) {
     return NPOINT;
 }
 
+void distanceFileIntake(IntakeConfig& cfg, Mat<Real>& X, int& NPOINT) {
+    cfg.afterChecks = [&NPOINT](Intake& in) { NPOINT = askObjectCount(in); };
+    cfg.readValues = intoMatrix(X);
+    cfg.caseValues = caseFromMatrix(X);
+    cfg.closingRule = "(1X,75('='))";
+    cfg.menuTexts = {" Look at another case (L), do a Regression", " (R) or Quit (Q)? "};
+    cfg.analysisLetter = 'R';
+}
+
 namespace {
 
 // Column J of X, rows 1..NDIST, in one free-form write.

@@ -25,6 +25,13 @@ namespace kx {
 // value is read.  Returns NPOINT.
 int askObjectCount(Intake& in);
 
+// The parts of the intake that the matrix-regression programs share: the
+// object count asked after the count checks (into NPOINT), the distances
+// read into the matrix store X, a case display from its rows closed by a rule
+// of '=', and the menu that goes on to the regression with R.  The banner,
+// the count checks and the case-display layout stay each program's own.
+void distanceFileIntake(IntakeConfig& cfg, Mat<Real>& X, int& NPOINT);
+
 // What was chosen.
 struct MatrixChoice {
     int IDEP = 0;  // the variable of the dependent distances

@@ -58,17 +58,12 @@ int main() {
     cfg.checks = {
         {CountCheck::Count::Cases, 3, MAXDIST, CountCheck::Reaction::StopWithText, "Too few or too many distances!"},
         {CountCheck::Count::Variables, 3, 50, CountCheck::Reaction::StopWithText, "Too few or too many variables!"}};
-    // Only the pairs of the objects are read: a number of distances that is
-    // not n(n-1)/2 is cut to the largest that is.
-    cfg.afterChecks = [&NPOINT](Intake& in) { NPOINT = askObjectCount(in); };
-    cfg.readValues = intoMatrix(X);
     cfg.caseDisplay =
         "(/,' Data: ',A,'   # Dist:',I4,'   # Matrices:',I3,'  This',' Dist:',I5,/,' ',75('='),/,"
         "4(4X,'V',I2,G12.4,:))";
-    cfg.caseValues = caseFromMatrix(X);
-    cfg.closingRule = "(1X,75('='))";
-    cfg.menuTexts = {" Look at another case (L), do a Regression", " (R) or Quit (Q)? "};
-    cfg.analysisLetter = 'R';
+    // Only the pairs of the objects are read: a number of distances that is
+    // not n(n-1)/2 is cut to the largest that is.
+    distanceFileIntake(cfg, X, NPOINT);
     Intake in = runIntake(cfg);
     const int NDIST = in.NCASE, NVAR = in.NVAR;
 
