@@ -168,13 +168,15 @@ void INTVLS(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP);
 void STOTH1(Span<Real> X, Span<Real> T, int N, int L1, int L2, Span<Real> SD, RunFlags& flags,
             const Speed& speed = {});
 
-// The sums of squared deviations S of every period and starting time,
-// looping over the events alone.  `events` holds the event times in series
-// order; S[(P - L1) x stothersStride(L2) + T0] receives the sum of period P
-// and start T0.
-void stothersSums(const float* events, int NEV, int L1, int L2, float* S);
-// L2 rounded up to whole lanes of 16 starts.
-inline int stothersStride(int L2) { return (L2 + 15) / 16 * 16; }
+// Starts of one period summed at a time (a multiple of 16): the work space
+// of the fits stays this size whatever the period.
+constexpr int kStothersStarts = 4096;
+
+// The sums of squared deviations of period P for the starts from + k,
+// k = 0..count-1 (count at most kStothersStarts), looping over the events
+// alone: S[k] receives the sum for start from + k.  `events` holds the
+// event times in series order; S must hold kStothersStarts values.
+void stothersSums(const float* events, int NEV, int P, int from, int count, float* S);
 
 // The best fits of the next n randomizations of the 0/1 values RX(1..N),
 // each a PERMUT of RX with draws from RAND: SD receives n rows of

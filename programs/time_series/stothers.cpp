@@ -80,14 +80,15 @@ inline __attribute__((always_inline)) void addLanes(const float* t, const float*
     for (int b = 0; b < B; ++b) __builtin_memcpy(S + 16 * b, &acc[b], sizeof(Vec16));
 }
 
-// S[T0] = the sum of D(T0)**2 over the events at the whole times t(j) >= 0
-// in order, with r(j) their remainders by P, for T0 = 0..P-1 (and on to the
-// end of the last lane of 16, whose sums are not used).
+// S[k] = the sum of D**2 over the events at the whole times t(j) >= 0 in
+// order, with r(j) their remainders by P, for the starts start[k],
+// k = 0..count-1 (and on to the end of the last lane of 16, whose sums are
+// not used).
 __attribute__((target_clones("avx512f", "avx2", "default"))) void addEvents(
     const float* __restrict t, const float* __restrict r, int NEV, int P, const float* __restrict start,
-    float* __restrict S) {
+    int count, float* __restrict S) {
     const float FP = static_cast<float>(P);
-    int lanes = stothersStride(P) / 16, at = 0;
+    int lanes = (count + 15) / 16, at = 0;
     for (; lanes >= 4; lanes -= 4, at += 64) addLanes<4>(t, r, NEV, FP, start + at, S + at);
     if (lanes == 3) addLanes<3>(t, r, NEV, FP, start + at, S + at);
     if (lanes == 2) addLanes<2>(t, r, NEV, FP, start + at, S + at);
@@ -96,79 +97,85 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void addEvents(
 
 }  // namespace
 
-void stothersSums(const float* events, int NEV, int L1, int L2, float* S) {
-    const bool whole = wholeTimes(events, NEV);
+void stothersSums(const float* events, int NEV, int P, int from, int count, float* S) {
     // Work space kept by each thread from one call to the next.
     thread_local std::vector<float> start, rem;
-    const int stride = stothersStride(L2);
-    start.resize(static_cast<std::size_t>(stride));
-    rem.resize(static_cast<std::size_t>(NEV));
-    for (int T0 = 0; T0 < stride; ++T0) start[T0] = static_cast<float>(T0);
-    for (int P = L1; P <= L2; ++P) {
-        float* row = S + static_cast<std::size_t>(P - L1) * stride;
-        std::fill(row, row + stride, 0.0f);
-        // Each sum runs over the events in series order.
-        if (whole) {
-            remainders(events, NEV, P, rem.data());
-            addEvents(events, rem.data(), NEV, P, start.data(), row);
-            continue;
-        }
-        for (int j = 0; j < NEV; ++j)
-            for (int T0 = 0; T0 < P; ++T0) {
-                const Real D = deviation(events[j], T0, P);
-                row[T0] = (Real(row[T0]) + D * D).f();
-            }
+    if (wholeTimes(events, NEV)) {
+        start.resize(kStothersStarts);
+        rem.resize(static_cast<std::size_t>(NEV));
+        // Whole lanes of 16 starts; those beyond the last repeat it.
+        const int filled = (count + 15) / 16 * 16;
+        for (int k = 0; k < filled; ++k) start[k] = static_cast<float>(from + std::min(k, count - 1));
+        remainders(events, NEV, P, rem.data());
+        addEvents(events, rem.data(), NEV, P, start.data(), count, S);
+        return;
     }
+    // Each sum runs over the events in series order.
+    std::fill(S, S + count, 0.0f);
+    for (int j = 0; j < NEV; ++j)
+        for (int k = 0; k < count; ++k) {
+            const Real D = deviation(events[j], from + k, P);
+            S[k] = (Real(S[k]) + D * D).f();
+        }
 }
 
 namespace {
 
-// The sums S of period P and start T0 as the fits describe them: every
-// possible time visited, those with an event added in series order.
-void plainSums(Span<Real> X, Span<Real> T, int N, int L1, int L2, float* S) {
-    const int stride = stothersStride(L2);
-    for (int P = L1; P <= L2; ++P) {
-        for (int T0 = 0; T0 <= P - 1; ++T0) {
-            Real sum = 0.0f;
-            for (int I = 1; I <= N; ++I) {
-                if (X(I) != Real(1.0f)) continue;
-                const Real D = deviation(T(I), T0, P);
-                sum += D * D;
-            }
-            S[static_cast<std::size_t>(P - L1) * stride + T0] = sum.f();
+// The sums S[k] of period P and the starts from + k as the fits describe
+// them: every possible time visited, those with an event added in series
+// order.
+void plainSums(Span<Real> X, Span<Real> T, int N, int P, int from, int count, float* S) {
+    for (int k = 0; k < count; ++k) {
+        Real sum = 0.0f;
+        for (int I = 1; I <= N; ++I) {
+            if (X(I) != Real(1.0f)) continue;
+            const Real D = deviation(T(I), from + k, P);
+            sum += D * D;
         }
+        S[k] = sum.f();
     }
+}
+
+// The event times in series order.
+std::vector<float> eventTimes(Span<Real> X, Span<Real> T, int N) {
+    std::vector<float> events;
+    for (int I = 1; I <= N; ++I)
+        if (X(I) == Real(1.0f)) events.push_back(T(I).f());
+    return events;
 }
 
 }  // namespace
 
 void STOTH1(Span<Real> X, Span<Real> T, int N, int L1, int L2, Span<Real> SD, RunFlags& flags,
             const Speed& speed) {
-    const int stride = stothersStride(L2);
-    std::vector<float> S(static_cast<std::size_t>(L2 - L1 + 1) * stride);
-    if (speed.plain) {
-        plainSums(X, T, N, L1, L2, S.data());
-    } else {
-        std::vector<float> events;
-        for (int I = 1; I <= N; ++I)
-            if (X(I) == Real(1.0f)) events.push_back(T(I).f());
-        stothersSums(events.data(), static_cast<int>(events.size()), L1, L2, S.data());
-    }
-
+    const std::vector<float> events = speed.plain ? std::vector<float>() : eventTimes(X, T, N);
+    std::vector<float> S(kStothersStarts);
     const bool show = !flags.stothersShown;
     if (show)
         out.both(
             "(/,' STANDARD DEVIATIONS FOR TRIAL PERIODS AND STARTING TIMES',/,'    Period  Starting',/,"
             "'       (P) time (T0)        SD',/,' =============================')");
-    for (int P = L1; P <= L2; ++P) {
+    // The periods counted from 1, so that a last period at the top of the
+    // integers ends the loop.
+    for (int K = 1; K <= L2 - L1 + 1; ++K) {
+        const int P = L1 + K - 1;
         Real best = 0.0f;
-        for (int T0 = 0; T0 <= P - 1; ++T0) {
-            // The divisor is the number of possible times, not of events.
-            const Real dev = sqrt(Real(S[static_cast<std::size_t>(P - L1) * stride + T0]) / real(N));
-            if (T0 == 0 || dev < best) best = dev;
-            if (show) out.both("(2I10,F10.2)", P, T0, dev);
+        for (int from = 0, count; from < P; from += count) {
+            count = std::min(kStothersStarts, P - from);
+            if (speed.plain) {
+                plainSums(X, T, N, P, from, count, S.data());
+            } else {
+                stothersSums(events.data(), static_cast<int>(events.size()), P, from, count, S.data());
+            }
+            for (int k = 0; k < count; ++k) {
+                const int T0 = from + k;
+                // The divisor is the number of possible times, not of events.
+                const Real dev = sqrt(Real(S[static_cast<std::size_t>(k)]) / real(N));
+                if (T0 == 0 || dev < best) best = dev;
+                if (show) out.both("(2I10,F10.2)", P, T0, dev);
+            }
         }
-        SD(P - L1 + 1) = best;
+        SD(K) = best;
     }
     if (show) {
         flags.stothersShown = true;
@@ -195,19 +202,25 @@ void fastRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int 
         // Work space kept by each thread from one chunk to the next.
         thread_local std::vector<float> events, S;
         events.resize(static_cast<std::size_t>(NEV));
-        S.resize(static_cast<std::size_t>(NCYC) * stothersStride(L2));
+        S.resize(kStothersStarts);
         for (int r = 0; r < m; ++r) {
             const float* row = rows + static_cast<std::size_t>(r) * N;
             int j = 0;
             for (int I = 1; I <= N; ++I)
                 if (row[I - 1] == 1.0f) events[j++] = T(I).f();
-            stothersSums(events.data(), NEV, L1, L2, S.data());
-            for (int P = L1; P <= L2; ++P) {
-                const float* sums = S.data() + static_cast<std::size_t>(P - L1) * stothersStride(L2);
+            for (int K = 1; K <= NCYC; ++K) {
+                const int P = L1 + K - 1;
                 // The smallest sum gives the smallest deviation: the
-                // division and the square root keep the order.
-                const float least = *std::min_element(sums, sums + P);
-                SD[static_cast<std::size_t>(first + r) * NCYC + (P - L1)] = sqrt(Real(least) / real(N));
+                // division and the square root keep the order.  The first
+                // of equal sums is kept, as in one pass over all starts.
+                float least = 0.0f;
+                for (int from = 0, count; from < P; from += count) {
+                    count = std::min(kStothersStarts, P - from);
+                    stothersSums(events.data(), NEV, P, from, count, S.data());
+                    for (int k = 0; k < count; ++k)
+                        if (from + k == 0 || S[static_cast<std::size_t>(k)] < least) least = S[static_cast<std::size_t>(k)];
+                }
+                SD[static_cast<std::size_t>(first + r) * NCYC + (K - 1)] = sqrt(Real(least) / real(N));
             }
         }
     });

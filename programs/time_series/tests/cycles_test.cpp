@@ -5,8 +5,13 @@
 // (`kxts_model.py --stats period|gaps|stothers ...`).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "kxts.h"
@@ -246,8 +251,8 @@ TEST(StothersSums, AnEventBeforeTheStartKeepsItsNegativeRemainder) {
     // An event at time 1, period 10, start 8: (1 - 8) leaves -7, counted
     // as 49, not as the 3 of the nearer expected time -2.
     const float events[] = {1.0f};
-    std::vector<float> S(static_cast<std::size_t>(stothersStride(10)));
-    stothersSums(events, 1, 10, 10, S.data());
+    std::vector<float> S(kStothersStarts);
+    stothersSums(events, 1, 10, 0, 10, S.data());
     EXPECT_EQ(S[8], 49.0f);
     EXPECT_EQ(S[1], 0.0f);
     EXPECT_EQ(S[0], 1.0f);
@@ -255,8 +260,22 @@ TEST(StothersSums, AnEventBeforeTheStartKeepsItsNegativeRemainder) {
     EXPECT_EQ(S[7], 36.0f);
 }
 
+// The sum of squared deviations of the events X(I) = 1 from period P and
+// start T0, visiting every possible time.
+float sumOverEveryTime(Vec<Real>& X, Vec<Real>& T, int N, int P, int T0) {
+    Real sum = 0.0f;
+    for (int I = 1; I <= N; ++I) {
+        if (X(I) != Real(1.0f)) continue;
+        Real D = amod(T(I) - real(T0), real(P));
+        if (D >= real(P) - D) D = real(P) - D;
+        sum += D * D;
+    }
+    return sum.f();
+}
+
 // Sums over the events alone equal the sums over every possible time, for
-// whole times (the fast remainders), fractional times and negative times.
+// whole times (the fast remainders), fractional times and negative times,
+// whether the starts of a period are summed in one piece or in two.
 TEST(StothersSums, EventsAloneGiveTheSumsOfEveryTime) {
     struct Case {
         float offset, step;
@@ -270,22 +289,87 @@ TEST(StothersSums, EventsAloneGiveTheSumsOfEveryTime) {
             X(I) = u[I - 1] < 0.3f ? 1.0f : 0.0f;
             if (X(I) == Real(1.0f)) events.push_back(T(I).f());
         }
-        const int stride = stothersStride(L2);
-        std::vector<float> S(static_cast<std::size_t>(L2 - L1 + 1) * stride);
-        stothersSums(events.data(), static_cast<int>(events.size()), L1, L2, S.data());
-        for (int P = L1; P <= L2; ++P)
+        const int NEV = static_cast<int>(events.size());
+        std::vector<float> S(kStothersStarts), lo(kStothersStarts), hi(kStothersStarts);
+        for (int P = L1; P <= L2; ++P) {
+            const int half = P / 2;
+            stothersSums(events.data(), NEV, P, 0, P, S.data());
+            stothersSums(events.data(), NEV, P, 0, half, lo.data());
+            stothersSums(events.data(), NEV, P, half, P - half, hi.data());
             for (int T0 = 0; T0 < P; ++T0) {
-                Real sum = 0.0f;
-                for (int I = 1; I <= N; ++I) {
-                    if (X(I) != Real(1.0f)) continue;
-                    Real D = amod(T(I) - real(T0), real(P));
-                    if (D >= real(P) - D) D = real(P) - D;
-                    sum += D * D;
-                }
-                ASSERT_EQ(S[(P - L1) * stride + T0], sum.f()) << c.offset << " P " << P << " T0 " << T0;
+                const float want = sumOverEveryTime(X, T, N, P, T0);
+                ASSERT_EQ(S[T0], want) << c.offset << " P " << P << " T0 " << T0;
+                ASSERT_EQ(T0 < half ? lo[T0] : hi[T0 - half], want) << c.offset << " P " << P << " T0 " << T0;
             }
+        }
     }
 }
+
+// The last starts of the largest period an answer can give: no start or
+// lane position passes the top of the integers.
+TEST(StothersSums, StartsAtTheTopOfTheIntegers) {
+    const int P = 2147483647, count = 37, from = P - count;
+    const int N = 3;
+    Vec<Real> X("X", 5000), T("T", 5000);
+    const float times[N] = {1.0e9f, 3.0e9f, 4.0e9f};
+    std::vector<float> events;
+    for (int I = 1; I <= N; ++I) {
+        T(I) = times[I - 1];
+        X(I) = 1.0f;
+        events.push_back(times[I - 1]);
+    }
+    std::vector<float> S(kStothersStarts);
+    stothersSums(events.data(), N, P, from, count, S.data());
+    for (int k = 0; k < count; ++k) ASSERT_EQ(S[k], sumOverEveryTime(X, T, N, P, from + k)) << k;
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_TEST_ADDRESS_SANITIZER 1
+#endif
+
+#ifndef KX_TEST_ADDRESS_SANITIZER
+// The address space the process has mapped, in bytes.
+long long mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::atoll(line.c_str() + 7) * 1024LL;
+    return -1;
+}
+
+// A hundred periods of about a million: the fits of the observed events
+// and of a randomization are found within 128 MB more address space (the
+// sums of all periods at once would take 400 MB).  Ends the process: 0 when
+// the fits were made.
+[[noreturn]] void fitLongPeriodsInLittleRoom() {
+    const int N = 10, L2 = 1000000, L1 = L2 - 99;
+    Vec<Real> X("X", 5000), T("T", 5000), SD("SD", 100);
+    for (int I = 1; I <= N; ++I) {
+        T(I) = real(I * 200000);
+        X(I) = I % 3 == 0 ? 1.0f : 0.0f;
+    }
+    const long long mapped = mappedBytes();
+    const rlimit room{static_cast<rlim_t>(mapped + (128LL << 20)), static_cast<rlim_t>(mapped + (128LL << 20))};
+    if (mapped < 0 || setrlimit(RLIMIT_AS, &room) != 0) std::exit(3);
+    RunFlags shown{true, true};
+    STOTH1(X, T, N, L1, L2, SD, shown, Speed{false, 1});
+    std::vector<Real> SDr;
+    RAND.seed(5);
+    stothersRandomizations(X, T, N, L1, L2, 1, SDr, Speed{false, 1});
+    std::exit(SDr.size() == 100 ? 0 : 4);
+}
+
+// Without the address sanitizer, which maps its own shadow of the whole
+// memory.
+TEST(StothersDeathTest, LongPeriodsAreFittedInLittleRoom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(fitLongPeriodsInLittleRoom(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(StothersRandomizations, FastPathGivesThePlainNumbersOnAnyNumberOfThreads) {
     const int N = 300, L1 = 3, L2 = 45, n = 29, NCYC = L2 - L1 + 1;
