@@ -11,6 +11,7 @@
 #include "array.h"
 #include "datafile.h"
 #include "intake.h"
+#include "errorstop.h"
 #include "io.h"
 #include "support.h"
 #include "text_source.h"
@@ -44,6 +45,13 @@ void display(Intake& in, const std::function<void(Values&, const Intake&)>& case
 }
 
 }  // namespace
+
+// The debug information of the error report read once, before the first
+// input, so that the first error stop is not counted as a slow input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kx::prepareErrorReport();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Stores s;

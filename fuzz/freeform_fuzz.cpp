@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "errorstop.h"
 #include "io.h"
 #include "support.h"
 #include "text_source.h"
@@ -52,6 +53,13 @@ void readOne(LineSource& src, std::uint8_t how) {
 }
 
 }  // namespace
+
+// The debug information of the error report read once, before the first
+// input, so that the first error stop is not counted as a slow input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kx::prepareErrorReport();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kx::fuzz::silenceConsole();

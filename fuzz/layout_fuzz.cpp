@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "errorstop.h"
 #include "layout.h"
 #include "support.h"
 
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) layouts().push_back(line);
     if (layouts().empty()) layouts().push_back("(/,' Data sum =',F10.4)");
+    // The debug information of the error report read now: the first error
+    // stop is not then counted as a slow input.
+    kx::prepareErrorReport();
     return 0;
 }
 
