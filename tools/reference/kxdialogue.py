@@ -19,10 +19,9 @@ def I(v, w):
 
 def special(x, w):
     """The text of an infinity or a not-a-number in a field of w columns."""
-    if x != x:
-        return "-nan".rjust(w)
-    if math.isinf(x):
-        return ("-inf" if x < 0 else "inf").rjust(w)
+    if x != x or math.isinf(x):
+        t = "-nan" if x != x else ("-inf" if x < 0 else "inf")
+        return "*" * w if len(t) > w else t.rjust(w)
     return None
 
 

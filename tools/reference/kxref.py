@@ -143,11 +143,17 @@ def shuffle(gen, x):
         x[k - 1], x[j - 1] = x[j - 1], x[k - 1]
 
 
+def _special(x, w):
+    """Every not-a-number prints as -nan, an infinity as inf or -inf, right-
+    justified in the whole field; asterisks when the field is narrower."""
+    t = "-nan" if x != x else ("-inf" if x < 0 else "inf")
+    return "*" * w if len(t) > w else t.rjust(w)
+
+
 def fmt_f(x, w, d):
     """An F field: the exact value rounded half away from zero."""
-    if math.isinf(x):
-        t = "-inf" if x < 0 else "inf"
-        return t.rjust(w)
+    if x != x or math.isinf(x):
+        return _special(x, w)
     q = Decimal(x).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
     neg = x < 0 or (x == 0 and math.copysign(1, x) < 0)
     body = f"{abs(q):.{d}f}"
@@ -160,7 +166,10 @@ def fmt_f(x, w, d):
 
 
 def fmt_e(x, w, d):
-    """An E field: mantissa 0.d digits, two exponent digits."""
+    """An E field: mantissa 0.d digits, two exponent digits; -0 keeps its sign."""
+    if x != x or math.isinf(x):
+        return _special(x, w)
+    neg = x < 0 or (x == 0 and math.copysign(1, x) < 0)
     if x == 0:
         digits, exp = "0" * d, 0
     else:
@@ -171,7 +180,7 @@ def fmt_e(x, w, d):
             exp += 1
             m = (a.scaleb(-exp)).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
         digits = format(m, "f")[2:]
-    text = ("-" if x < 0 else "") + "0." + digits + "E" + ("-" if exp < 0 else "+") + "%02d" % abs(exp)
+    text = ("-" if neg else "") + "0." + digits + "E" + ("-" if exp < 0 else "+") + "%02d" % abs(exp)
     if len(text) == w + 1:
         text = text.replace("0.", ".", 1)
     return "*" * w if len(text) > w else text.rjust(w)
@@ -187,10 +196,8 @@ def fmt_g(x, w, d):
     """A G field: fixed form followed by four blanks for a positive zero and
     for magnitudes from 0.1 up to below 10**d (after adding half a unit of
     the last digit), otherwise the E field."""
-    if math.isnan(x):
-        return "-nan".rjust(w)
-    if math.isinf(x):
-        return ("-inf" if x < 0 else "inf").rjust(w)
+    if x != x or math.isinf(x):
+        return _special(x, w)
     positive_zero = x == 0 and math.copysign(1, x) > 0
     r = abs(x) + 0.5 * 10.0 ** (-d)  # the exact float plus half a unit, in double
     r32 = f32(r)
@@ -336,6 +343,8 @@ def centred(values):
 
 
 def free_real(v):
+    if v != v or math.isinf(v):
+        return _special(v, 16)
     m = abs(v)
     if m == 0 or 2.0 ** -11 <= m < 1e6:
         t = fmt_f(v, 25, 7).strip()
