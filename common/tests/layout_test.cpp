@@ -217,6 +217,15 @@ TEST(Layouts, AnalysisBannerBoxLines) {
     EXPECT_EQ(got, want);
 }
 
+// The date items that end every program banner: I2 fields pad with blanks,
+// not zeros (the 5th of March 2011 at 9:05).
+TEST(Layouts, DateLineOfTheBanner) {
+    EXPECT_EQ(run("(' #',2/,' Date: ',I2,'/',I2,'/',I4,'  Time: ',I2,':',I2,/)", {5, 3, 2011, 9, 5}),
+              " #\r\n\r\n Date:  5/ 3/2011  Time:  9: 5\r\n\r\n");
+    EXPECT_EQ(run("(' Date: ',I2,'/',I2,'/',I4,'  Time: ',I2,':',I2,/)", {31, 12, 2026, 23, 59}),
+              " Date: 31/12/2026  Time: 23:59\r\n\r\n");
+}
+
 TEST(LayoutsDeathTest, WrongValueTypeAndBadSyntaxStop) {
     EXPECT_ERROR_STOP(run("(I5)", {1.0f}), "LF-02");
     EXPECT_ERROR_STOP(Layout("(I5"), "LF-01");
