@@ -5,6 +5,9 @@
 #include "expect_stop.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -102,6 +105,29 @@ TEST(Fields, RealFieldsRoundAndPlaceAsLaidDown) {
         EXPECT_EQ(fieldText(c.kind, c.w, c.d, c.v), c.want)
             << c.kind << c.w << "." << c.d << " of " << c.v;
     }
+}
+
+// Every number field the suite's layouts use, at the values where its text
+// changes, against the table worked out by the reference fields
+// (tools/reference/fields_table.py).
+TEST(Fields, TableOfTheSuitesFieldsAtTheirBoundaries) {
+    std::ifstream table(KX_FIELDS_TABLE);
+    ASSERT_TRUE(table) << KX_FIELDS_TABLE;
+    std::string line;
+    int checked = 0;
+    while (std::getline(table, line)) {
+        char kind = 0;
+        int w = 0, d = 0;
+        unsigned bits = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%c %d %d %x", &kind, &w, &d, &bits), 4) << line;
+        const std::size_t bar = line.find('|');
+        ASSERT_TRUE(bar != std::string::npos && line.size() >= bar + 2 && line.back() == '|') << line;
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        EXPECT_EQ(fieldText(kind, w, d, v), line.substr(bar + 1, line.size() - bar - 2)) << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(Fields, IntegerAndTextFields) {
