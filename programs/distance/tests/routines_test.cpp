@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,8 +126,43 @@ TEST(Distances, AReciprocalOfZeroNeedsAMaximum) {
     EXPECT_EQ(capped.values, (std::vector<float>{5.0f, 5.0f, 0.0f}));
 }
 
+TEST(Distances, ADistanceOfExactly1EMinus6HasNoReciprocal) {
+    // The limit belongs to the distances without a reciprocal: 1.0E-6 itself
+    // needs the maximum, the next REAL above it is stored as its reciprocal.
+    const float limit = 1.0E-6f, above = std::nextafter(limit, 1.0f);
+    struct Case {
+        float value;
+        float DMAX;
+        bool complete;
+        float want;
+    } cases[] = {
+        {limit, 0.0f, false, 0.0f},
+        {limit, 7.0f, true, 7.0f},
+        {above, 0.0f, true, 1.0f / above},
+        {above, 7.0f, true, 7.0f},
+    };
+    for (const Case& c : cases) {
+        Mat<Real> X1 = chosen({{0}, {c.value}});
+        Column col = fill({EUCLID, 1, c.DMAX}, 2, 1, X1);
+        EXPECT_EQ(col.complete, c.complete) << c.value << " max " << c.DMAX;
+        if (c.complete) {
+            EXPECT_EQ(col.values, std::vector<float>{c.want}) << c.value << " max " << c.DMAX;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Preparations.
+
+TEST(Preparation, NegativeProportionsFromBelowMinus1EMinus6) {
+    // -1.0E-6 itself is taken as it is; the next REAL below it is refused.
+    const float limit = -1.0E-6f;
+    Mat<Real> kept = chosen({{1, 1}, {limit, 1}});
+    EXPECT_EQ(toProportions(kept, 2, 2), Scaling::Done);
+    EXPECT_FLOAT_EQ(kept(2, 1).f(), limit / (1.0f + limit));
+    Mat<Real> refused = chosen({{1, 1}, {std::nextafter(limit, -1.0f), 1}});
+    EXPECT_EQ(toProportions(refused, 2, 2), Scaling::Negative);
+}
 
 TEST(Preparation, StandardizedValuesKeepALargeMeanApart) {
     // Population SD: values 1, 2, 3 and 1500.0, 1500.1, 1500.2 both become
