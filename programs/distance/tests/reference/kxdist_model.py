@@ -524,6 +524,31 @@ def abandoned_columns():
     return s
 
 
+def wide_rows():
+    """Layouts used again over several lines: 27 variables chosen (the
+    chosen list runs over two lines of 25), ten cases (the rows of cases 9
+    and 10 run over two lines of seven), squared distances from 1,000 up
+    (exponent form), and nine samples (the sample sizes over two lines of
+    seven pairs), one of them given as 3.00005."""
+    samples = ["1", "2", "3.00005", "4", "5", "6", "7", "8", "9", "9"]
+    rows = []
+    for i in range(10):
+        rows.append(" ".join(str((i * i * (j + 1) + 3 * j) % 17) for j in range(26)) + " " + samples[i])
+    data = "Wide rows\n10 27\n" + "\n".join(rows) + "\n"
+    s = Session("wide.dat", data)
+    s.start("wide.dat")
+    s.read_data("wide.dat")
+    s.show_case(1)
+    s.case_menu("D")
+    s.column_menu(0, "C")
+    c1 = s.column(1, ["3"], recip="n", dmax="0", rounds=((["y"] * 27, "y"),))
+    s.column_menu(1, "C")
+    c2 = s.column(2, ["6"], rounds=((["n"] * 26 + ["y"], "y"),))
+    s.column_menu(2, "S")
+    s.save(["wide.dis"], [c1, c2])
+    return s
+
+
 def no_file():
     """Save at the first column menu: no file."""
     s = Session("three.dat", THREE)
@@ -573,6 +598,7 @@ CASES = {
     "pond_survey": pond_survey,
     "three_cases": three_cases,
     "abandoned_columns": abandoned_columns,
+    "wide_rows": wide_rows,
     "no_file_without_columns": no_file,
     "cannot_save": cannot_save,
     "count_two_cases": count_refused("two", "2 3", " Too few or too many cases!"),
