@@ -184,6 +184,13 @@ class Session:
     def read_data(self, data_name):
         self.title, self.ncase, self.nvar, self.x = read_values(self.files[data_name])
 
+    def opened(self, data_name):
+        """The intake of a file that opens at the first try, up to the
+        first case display."""
+        self.start(data_name)
+        self.read_data(data_name)
+        self.show_case(1)
+
     def case_values(self, icase):
         v = [self.title, self.ncase, self.nvar, icase]
         for j in range(self.nvar):
@@ -434,9 +441,7 @@ def pond_survey():
     reciprocals with a maximum that takes the place of the reciprocal of 0,
     sample differences), saved."""
     s = Session("pond.dat", POND)
-    s.start("pond.dat")
-    s.read_data("pond.dat")
-    s.show_case(1)
+    s.opened("pond.dat")
     s.case_menu("L")
     s.which_case([4])
     s.case_menu("d")
@@ -500,9 +505,7 @@ def abandoned_columns():
     s = Session("gone.dat", data)
     s.files["KX.LOG"] = "An earlier run\r\n"
     s.log.insert(0, "An earlier run\n")
-    s.start("gone.dat")
-    s.read_data("gone.dat")
-    s.show_case(1)
+    s.opened("gone.dat")
     s.case_menu("D")
     s.column_menu(0, "C")
     assert s.column(1, ["7", "-1"]) is None
@@ -536,9 +539,7 @@ def wide_rows():
         rows.append(" ".join(str((i * i * (j + 1) + 3 * j) % 17) for j in range(26)) + " " + samples[i])
     data = "Wide rows\n10 27\n" + "\n".join(rows) + "\n"
     s = Session("wide.dat", data)
-    s.start("wide.dat")
-    s.read_data("wide.dat")
-    s.show_case(1)
+    s.opened("wide.dat")
     s.case_menu("D")
     s.column_menu(0, "C")
     c1 = s.column(1, ["3"], recip="n", dmax="0", rounds=((["y"] * 27, "y"),))
@@ -552,9 +553,7 @@ def wide_rows():
 def no_file():
     """Save at the first column menu: no file."""
     s = Session("three.dat", THREE)
-    s.start("three.dat")
-    s.read_data("three.dat")
-    s.show_case(1)
+    s.opened("three.dat")
     s.case_menu("d")
     s.column_menu(0, "s")
     s.no_file()
@@ -565,9 +564,7 @@ def cannot_save():
     """A name that cannot be opened, and no new name: the columns are lost,
     nothing is written."""
     s = Session("three.dat", THREE)
-    s.start("three.dat")
-    s.read_data("three.dat")
-    s.show_case(1)
+    s.opened("three.dat")
     s.case_menu("D")
     s.column_menu(0, "C")
     c1 = s.column(1, ["4"], recip="n", dmax="0", rounds=((["y", "n"], ""),))
