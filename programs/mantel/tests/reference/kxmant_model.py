@@ -16,8 +16,10 @@ rounded to single precision after every double step, the leading blocks of
 X'X inverted by the packed Gauss-Jordan elimination, and the Mantel
 permutation of the objects drawn from the Wichmann-Hill generator.  Every
 REAL operation is rounded to single precision through `struct` (kxref.f32).
-Python compares a NaN unlike the suite does, so only data whose statistics
-are finite are modelled.  It shares no code with the program.
+Python compares a NaN with a number unlike the suite does (there a NaN
+lies below every number), so only data whose statistics are all finite, or
+whose observed and randomized statistics are all NaN, are modelled.  A
+leading block of X'X with a zero pivot ends the run with "Singular matrix!".  It shares no code with the program.
 
 The banner's date line is masked by the tests; the model writes a fixed date.
 """
@@ -48,6 +50,10 @@ def real(i):
 # The regression.
 
 
+class Singular(Exception):
+    """A leading block of X'X with a pivot of exactly zero: the run stops."""
+
+
 class Fits:
     """The nested fits; X'X, SYY and the inverses are kept from the set-up."""
 
@@ -72,7 +78,7 @@ class Fits:
             block = {(i, j): f32(XDX[(i, j)]) for i in range(1, M + 1) for j in range(1, M + 1)}
             self.XINV[M] = syminv(block, M)
             if self.XINV[M] is None:
-                raise RuntimeError("Singular matrix!")
+                raise Singular
 
     def fit(self, X, Y, NX):
         n = len(Y)
@@ -432,7 +438,12 @@ def play(run):
                           " SKIP value (1-1000)? "], prompt=True)
     iskip = max(1, int(min(run.number(), 1000.0)))
 
-    for where, what in mantel(Xc, Y, nx, npoint, nrand, iskip, iseed):
+    try:
+        test = mantel(Xc, Y, nx, npoint, nrand, iskip, iseed)
+    except Singular:
+        run.con += "Singular matrix!\n"  # a stop with text, on the line of the SKIP prompt
+        raise Stop
+    for where, what in test:
         if where == "pause":
             run.pause(what)
         else:
