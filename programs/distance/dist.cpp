@@ -16,9 +16,14 @@ Values caseDisplayValues(const std::string& TITLE, int NCASE, int NVAR, int ICAS
 
 bool standardize(Mat<Real>& X1, int NCASE, int NCHOS) {
     for (int L = 1; L <= NCHOS; ++L) {
-        const MeanSD m = meanSD(X1.column(L), NCASE);
-        if (m.sd.f() == 0.0f) return false;
-        for (int I = 1; I <= NCASE; ++I) X1(I, L) = (X1(I, L) - m.mean) / m.sd;
+        // The mean from the single-precision sum in case order; the SD
+        // from two passes in double, which a large mean cannot spoil.
+        Real S1 = 0.0f;
+        for (int I = 1; I <= NCASE; ++I) S1 += X1(I, L);
+        const Real mean = S1 / real(NCASE);
+        const Real sd = meanSD(X1.column(L), NCASE).sd;
+        if (sd.f() == 0.0f) return false;
+        for (int I = 1; I <= NCASE; ++I) X1(I, L) = (X1(I, L) - mean) / sd;
     }
     return true;
 }

@@ -179,6 +179,21 @@ TEST(Preparation, StandardizedValuesKeepALargeMeanApart) {
     EXPECT_FALSE(standardize(flat, 3, 2));
 }
 
+TEST(Preparation, StandardizingSubtractsTheMeanOfTheSinglePrecisionSum) {
+    // 16777216 + 1 rounds back to 16777216 in single precision, so the sum
+    // in case order is 0 and so is the mean (the exact mean is 1/3); the SD
+    // comes from two passes in double.
+    Mat<Real> X1 = chosen({{16777216.0f}, {1.0f}, {-16777216.0f}});
+    ASSERT_TRUE(standardize(X1, 3, 1));
+    const double mean = 1.0 / 3.0;
+    const double ss = (16777216.0 - mean) * (16777216.0 - mean) + (1.0 - mean) * (1.0 - mean) +
+                      (-16777216.0 - mean) * (-16777216.0 - mean);
+    const float sd = static_cast<float>(std::sqrt(ss / 3.0));
+    EXPECT_EQ(X1(1, 1).f(), 16777216.0f / sd);
+    EXPECT_EQ(X1(2, 1).f(), 1.0f / sd);
+    EXPECT_EQ(X1(3, 1).f(), -16777216.0f / sd);
+}
+
 TEST(Preparation, ProportionsOfEachCase) {
     Mat<Real> X1 = chosen({{1, 1, 2}, {-0.0000005f, 1, 1}, {30, 10, 60}});
     ASSERT_EQ(toProportions(X1, 3, 3), Scaling::Done);

@@ -8,8 +8,9 @@ reference layout model in tools/reference/kxref.py) and from distances
 worked out in plain Python.  Every REAL operation is rounded to single
 precision through `struct` (the double result of one +, -, x, / or square
 root on floats, rounded once, is the correctly rounded single-precision
-result); the mean and SD of a standardized variable come from two passes in
-double, each rounded once.  It shares no code with the program.
+result); the SD of a standardized variable comes from two passes in double,
+rounded once, its mean from the single-precision sum.  It shares no code
+with the program.
 
     kxdist_model.py CASES_DIR
 
@@ -287,11 +288,15 @@ class Session:
         if itype in (2, 4):
             for col in range(len(chosen)):
                 vals = [x1[i][col] for i in range(n)]
-                mean = sum(vals) / n  # double, in case order
+                s1 = 0.0
+                for v in vals:
+                    s1 = add(s1, v)  # REAL, in case order
+                m32 = div(s1, f32(n))
+                mean = sum(vals) / n  # double, in case order, for the SD only
                 ss = 0.0
                 for v in vals:
                     ss += (v - mean) * (v - mean)
-                m32, sd32 = f32(mean), f32(math.sqrt(ss / n))
+                sd32 = f32(math.sqrt(ss / n))
                 if sd32 == 0:
                     self.abandon(" Variable with SD of 0 cannot be standardized!")
                 for i in range(n):
