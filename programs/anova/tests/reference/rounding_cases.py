@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Prints the expected values of the RoundingOrder tests of routines_test.cpp,
+worked out with the independent model kxanova_model.py: the sums of squares,
+mean squares, Levene statistic and residuals of a few designs, bit for bit.
+
+The values run from 0 to 1000 and are not centred, so the correction term
+is large, and the order in which each formula subtracts its terms, and the
+precision of each Levene sum, changes the last bits of the results (seed 7
+is there for the three-factor interactions, whose order the other seeds
+leave unseen).
+
+    rounding_cases.py > table.inc   (pasted into routines_test.cpp)
+"""
+import itertools
+import os
+import struct
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
+import kxanova_model as model  # noqa: E402
+
+
+def hexf(v):
+    """A C++ hexadecimal literal of the single-precision value v."""
+    if v != v:
+        raise ValueError("not a number")
+    if v == 0:
+        return "-0.0f" if struct.pack("<f", v)[3] & 0x80 else "0.0f"
+    mantissa, exponent = float(v).hex().split("p")
+    return mantissa.rstrip("0").rstrip(".") + "p" + exponent + "f"
+
+
+def values(n, seed):
+    """n values from 0 to 1000 with three decimals, from a small congruential sequence."""
+    out, s = [], seed
+    for _ in range(n):
+        s = (s * 1103515245 + 12345) % 2147483648
+        out.append(model.f32((s >> 8) % 1000000 / 1000.0))
+    return out
+
+
+def crossed(nl, rep):
+    return [list(c) for c in itertools.product(*[range(1, m + 1) for m in nl]) for _ in range(rep)]
+
+
+designs = [
+    ("OneFactor", [[1]] * 4 + [[2]] * 3 + [[3]] * 5),
+    ("TwoFactorsReplicated", crossed([2, 3], 3)),
+    ("TwoFactorsUnreplicated", crossed([3, 4], 1)),
+    ("ThreeFactorsReplicated", crossed([2, 2, 3], 3)),
+    ("ThreeFactorsUnreplicated", crossed([3, 2, 3], 1)),
+]
+def braced(items, indent=21, width=118):
+    """{a, b, ...} wrapped to the width, later lines indented under the first."""
+    lines, line = [], " " * indent + "{"
+    for k, item in enumerate(items):
+        text = item + (", " if k < len(items) - 1 else "}")
+        if len(line) + len(text.rstrip()) > width:
+            lines.append(line.rstrip())
+            line = " " * (indent + 1)
+        line += text
+    lines.append(line)
+    return "\n".join(lines)
+
+
+def main():
+    cases = [(name + "Seed%d" % seed, lv, seed) for seed in (1, 2, 7) for name, lv in designs]
+    for name, lv, seed in cases:
+        x = values(len(lv), seed)
+        nf = len(lv[0])
+        d = model.Design(lv, nf)
+        ss, ms, flev, lev = model.table_sums(d, lv, x)
+        res = model.residuals(lv, x, nf, d.nt)
+        print("        RoundingCase{\"%s\"," % name)
+        print(braced(["{%s}" % ", ".join(str(v) for v in c) for c in lv]) + ",")
+        print(braced([hexf(v) for v in x]) + ",")
+        print("                     %d," % d.nt)
+        print(braced([hexf(ss[i]) for i in range(1, d.nt + 1)]) + ",")
+        print(braced([hexf(ms[i]) for i in range(1, d.nt + 1)]) + ",")
+        print("                     %d, %s," % (lev, hexf(flev)))
+        print(braced([hexf(v) for v in res]) + "},")
+
+
+if __name__ == "__main__":
+    main()
