@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Prints the expected values of the MR1.BitsOfTheIndependentModel test of
+mr1_test.cpp, worked out with the nested fits of the independent model
+kxregr_model.py: the coefficients, t-values, sequential sums of squares,
+total and error sums of squares and residuals, bit for bit.
+
+The regressors and responses are not centred and run from 0 to 100, so the
+order of every sum and subtraction and the form of the t-value change the
+last bits.
+
+    mr1_cases.py > table.inc   (pasted into mr1_test.cpp)
+"""
+import os
+import struct
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
+import kxregr_model as model  # noqa: E402
+from kxref import f32  # noqa: E402
+
+
+def hexf(v):
+    """A C++ hexadecimal literal of the single-precision value v."""
+    if v != v:
+        raise ValueError("not a number")
+    if v == 0:
+        return "-0.0f" if struct.pack("<f", v)[3] & 0x80 else "0.0f"
+    mantissa, exponent = float(v).hex().split("p")
+    return mantissa.rstrip("0").rstrip(".") + "p" + exponent + "f"
+
+
+def braced(items, indent=13, width=118):
+    """{a, b, ...} wrapped to the width, later lines indented under the first."""
+    lines, line = [], " " * indent + "{"
+    for k, item in enumerate(items):
+        text = item + (", " if k < len(items) - 1 else "}")
+        if len(line) + len(text.rstrip()) > width:
+            lines.append(line.rstrip())
+            line = " " * (indent + 1)
+        line += text
+    lines.append(line)
+    return "\n".join(lines)
+
+
+def values(n, seed):
+    """n values from 0 to 100 with three decimals, from a small congruential sequence."""
+    out, s = [], seed
+    for _ in range(n):
+        s = (s * 1103515245 + 12345) % 2147483648
+        out.append(f32((s >> 8) % 100000 / 1000.0))
+    return out
+
+
+def main():
+    for N, NX, seed in ((12, 3, 1), (9, 5, 2), (30, 8, 3)):
+        v = values(N * (NX + 1), seed)
+        X = [v[k * (NX + 1):k * (NX + 1) + NX] for k in range(N)]
+        Y = [v[k * (NX + 1) + NX] for k in range(N)]
+        BETA, T, SS, TSS, ESS, RES = model.NestedFits().fit(X, Y, N, NX, 1)
+        print("    Mr1Case{%d, %d," % (N, NX))
+        print(braced([hexf(x) for row in X for x in row]) + ",")
+        print(braced([hexf(y) for y in Y]) + ",")
+        print(braced([hexf(b) for b in BETA]) + ",")
+        print(braced([hexf(t) for t in T]) + ",")
+        print(braced([hexf(s) for s in SS]) + ",")
+        print("             %s, %s," % (hexf(TSS), hexf(ESS)))
+        print(braced([hexf(r) for r in RES]) + "},")
+
+
+if __name__ == "__main__":
+    main()
