@@ -21,7 +21,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxanova_model as model  # noqa: E402
-from kxdialogue import E, G, I, crlf  # noqa: E402
+from kxdialogue import E, I, case_values, crlf  # noqa: E402
 
 folder = sys.argv[1]
 # Variables: 1 a remark, 2 the data, 3 factor C, 4 factor A, 5 factor B.
@@ -87,11 +87,7 @@ con += ("\n The data are assumed to be in an KX file with the standard\n"
 con += "\n Name of data file? \n Are you sure (y/n)? "
 display = ("\n Data: " + "Logs of three factor" + "  # Cases:" + I(NCASE, 4) + "  # Var:" + I(NVAR, 3) +
            "  This case:" + I(1, 3) + "\n " + "-" * 75 + "\n")
-for j in range(NVAR):
-    display += "    V" + I(j + 1, 2) + G(values[0][j], 12, 4)
-    if j % 4 == 3 or j == NVAR - 1:
-        display += "\n"
-display += " " + "-" * 75 + "\n"
+display += case_values(values[0]) + " " + "-" * 75 + "\n"
 con += display
 log += display
 con += "\n Look at another case (L), choose an analysis (A) or quit (Q)? "

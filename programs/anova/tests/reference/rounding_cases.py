@@ -13,23 +13,13 @@ leave unseen).
 """
 import itertools
 import os
-import struct
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxanova_model as model  # noqa: E402
-
-
-def hexf(v):
-    """A C++ hexadecimal literal of the single-precision value v."""
-    if v != v:
-        raise ValueError("not a number")
-    if v == 0:
-        return "-0.0f" if struct.pack("<f", v)[3] & 0x80 else "0.0f"
-    mantissa, exponent = float(v).hex().split("p")
-    return mantissa.rstrip("0").rstrip(".") + "p" + exponent + "f"
+from kxcpp import braced, hexf  # noqa: E402
 
 
 def values(n, seed):
@@ -52,19 +42,6 @@ designs = [
     ("ThreeFactorsReplicated", crossed([2, 2, 3], 3)),
     ("ThreeFactorsUnreplicated", crossed([3, 2, 3], 1)),
 ]
-def braced(items, indent=21, width=118):
-    """{a, b, ...} wrapped to the width, later lines indented under the first."""
-    lines, line = [], " " * indent + "{"
-    for k, item in enumerate(items):
-        text = item + (", " if k < len(items) - 1 else "}")
-        if len(line) + len(text.rstrip()) > width:
-            lines.append(line.rstrip())
-            line = " " * (indent + 1)
-        line += text
-    lines.append(line)
-    return "\n".join(lines)
-
-
 def main():
     cases = [(name + "Seed%d" % seed, lv, seed) for seed in (1, 2, 7) for name, lv in designs]
     for name, lv, seed in cases:
@@ -74,13 +51,13 @@ def main():
         ss, ms, flev, lev = model.table_sums(d, lv, x)
         res = model.residuals(lv, x, nf, d.nt)
         print("        RoundingCase{\"%s\"," % name)
-        print(braced(["{%s}" % ", ".join(str(v) for v in c) for c in lv]) + ",")
-        print(braced([hexf(v) for v in x]) + ",")
+        print(braced(["{%s}" % ", ".join(str(v) for v in c) for c in lv], 21) + ",")
+        print(braced([hexf(v) for v in x], 21) + ",")
         print("                     %d," % d.nt)
-        print(braced([hexf(ss[i]) for i in range(1, d.nt + 1)]) + ",")
-        print(braced([hexf(ms[i]) for i in range(1, d.nt + 1)]) + ",")
+        print(braced([hexf(ss[i]) for i in range(1, d.nt + 1)], 21) + ",")
+        print(braced([hexf(ms[i]) for i in range(1, d.nt + 1)], 21) + ",")
         print("                     %d, %s," % (lev, hexf(flev)))
-        print(braced([hexf(v) for v in res]) + "},")
+        print(braced([hexf(v) for v in res], 21) + "},")
 
 
 if __name__ == "__main__":

@@ -11,37 +11,14 @@ last bits.
     mr1_cases.py > table.inc   (pasted into mr1_test.cpp)
 """
 import os
-import struct
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxregr_model as model  # noqa: E402
+from kxcpp import braced, hexf  # noqa: E402
 from kxref import f32  # noqa: E402
-
-
-def hexf(v):
-    """A C++ hexadecimal literal of the single-precision value v."""
-    if v != v:
-        raise ValueError("not a number")
-    if v == 0:
-        return "-0.0f" if struct.pack("<f", v)[3] & 0x80 else "0.0f"
-    mantissa, exponent = float(v).hex().split("p")
-    return mantissa.rstrip("0").rstrip(".") + "p" + exponent + "f"
-
-
-def braced(items, indent=13, width=118):
-    """{a, b, ...} wrapped to the width, later lines indented under the first."""
-    lines, line = [], " " * indent + "{"
-    for k, item in enumerate(items):
-        text = item + (", " if k < len(items) - 1 else "}")
-        if len(line) + len(text.rstrip()) > width:
-            lines.append(line.rstrip())
-            line = " " * (indent + 1)
-        line += text
-    lines.append(line)
-    return "\n".join(lines)
 
 
 def values(n, seed):
@@ -60,13 +37,13 @@ def main():
         Y = [v[k * (NX + 1) + NX] for k in range(N)]
         BETA, T, SS, TSS, ESS, RES = model.NestedFits().fit(X, Y, N, NX, 1)
         print("    Mr1Case{%d, %d," % (N, NX))
-        print(braced([hexf(x) for row in X for x in row]) + ",")
-        print(braced([hexf(y) for y in Y]) + ",")
-        print(braced([hexf(b) for b in BETA]) + ",")
-        print(braced([hexf(t) for t in T]) + ",")
-        print(braced([hexf(s) for s in SS]) + ",")
+        print(braced([hexf(x) for row in X for x in row], 13) + ",")
+        print(braced([hexf(y) for y in Y], 13) + ",")
+        print(braced([hexf(b) for b in BETA], 13) + ",")
+        print(braced([hexf(t) for t in T], 13) + ",")
+        print(braced([hexf(s) for s in SS], 13) + ",")
         print("             %s, %s," % (hexf(TSS), hexf(ESS)))
-        print(braced([hexf(r) for r in RES]) + "},")
+        print(braced([hexf(r) for r in RES], 13) + "},")
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxregr_model as model  # noqa: E402
-from kxdialogue import E, G, I, crlf  # noqa: E402
+from kxdialogue import E, I, case_values, crlf  # noqa: E402
 
 RULE61 = " " + "#" * 61
 BANNER = [RULE61,
@@ -85,11 +85,7 @@ def write_case(folder, title, rows, refused_nx, XS, Y, NRAND, ISKIP, ISEED, meth
     con += "\n Name of input file? " + "\n Are you sure (y/n)? "
     display = ("\n Data: " + title[:20].ljust(20) + "  # Cases:" + I(NCASE, 4) + "  # Var:" + I(NVAR, 3) +
                "  This case:" + I(1, 3) + "\n " + "=" * 75 + "\n")
-    for j in range(NVAR):
-        display += "    V" + I(j + 1, 2) + G(values[0][j], 12, 4)
-        if j % 4 == 3 or j == NVAR - 1:
-            display += "\n"
-    display += " " + "=" * 75 + "\n"
+    display += case_values(values[0]) + " " + "=" * 75 + "\n"
     con += display
     log += display
     con += " Look at another case (L), analyse data (A) or quit (Q)? "
