@@ -27,3 +27,13 @@ def braced(items, indent, width=118):
         line += text
     lines.append(line)
     return "\n".join(lines)
+
+
+def lcg_values(n, seed, top):
+    """n single-precision values from 0 to top with three decimals, from a small
+    congruential sequence (reproducible test data, not the suite's generator)."""
+    out, s = [], seed
+    for _ in range(n):
+        s = (s * 1103515245 + 12345) % 2147483648
+        out.append(struct.unpack("<f", struct.pack("<f", (s >> 8) % (top * 1000) / 1000.0))[0])
+    return out

@@ -147,3 +147,15 @@ class Dialogue:
         for name, text in (files or {}).items():
             os.makedirs(os.path.join(self.folder, "expect"), exist_ok=True)
             open(os.path.join(self.folder, "expect", name), "wb").write(crlf(text))
+
+
+# The settings dialogue of the randomization programs: the SKIP question
+# (console) and the settings line of the run log.
+SKIP_QUESTION = ("\n You must define the SKIP factor.  For example, SKIP = 1 means\n"
+                 " print for every randomization; SKIP = 10 means print every\n"
+                 " tenth result, etc.\n\n Value of SKIP (1-1000)? ")
+
+
+def settings_log(nrand, iskip, iseed):
+    return ("\n Number of Randomizations =" + I(nrand, 6) + ", SKIP factor =" + I(iskip, 5) +
+            "\n Random Number Seed =" + I(iseed, 6) + "\n")

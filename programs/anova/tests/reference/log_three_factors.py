@@ -21,7 +21,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxanova_model as model  # noqa: E402
-from kxdialogue import E, I, case_values, crlf  # noqa: E402
+from kxdialogue import SKIP_QUESTION, E, I, case_values, crlf, settings_log  # noqa: E402
 
 folder = sys.argv[1]
 # Variables: 1 a remark, 2 the data, 3 factor C, 4 factor A, 5 factor B.
@@ -107,12 +107,9 @@ for i in range(NCASE):
 con += listing
 log += listing
 con += "\n How many randomizations? "
-con += ("\n You must define the SKIP factor.  For example, SKIP = 1 means\n"
-        " print for every randomization; SKIP = 10 means print every\n"
-        " tenth result, etc.\n\n Value of SKIP (1-1000)? ")
+con += SKIP_QUESTION
 con += "\n Random number seed (1-30000)? "
-log += ("\n Number of Randomizations =" + I(NRAND, 6) + ", SKIP factor =" + I(ISKIP, 5) +
-        "\n Random Number Seed =" + I(ISEED, 6) + "\n")
+log += settings_log(NRAND, ISKIP, ISEED)
 con += ("\n Choose whether to randomize:\n\n"
         " (X) Original (or transformed) X values\n"
         " (R) Residuals from ANOVA model for X values\n\n"

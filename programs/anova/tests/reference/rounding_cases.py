@@ -19,16 +19,11 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxanova_model as model  # noqa: E402
-from kxcpp import braced, hexf  # noqa: E402
+from kxcpp import braced, hexf, lcg_values  # noqa: E402
 
 
 def values(n, seed):
-    """n values from 0 to 1000 with three decimals, from a small congruential sequence."""
-    out, s = [], seed
-    for _ in range(n):
-        s = (s * 1103515245 + 12345) % 2147483648
-        out.append(model.f32((s >> 8) % 1000000 / 1000.0))
-    return out
+    return lcg_values(n, seed, 1000)
 
 
 def crossed(nl, rep):

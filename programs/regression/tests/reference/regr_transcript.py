@@ -26,7 +26,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxregr_model as model  # noqa: E402
-from kxdialogue import E, I, case_values, crlf  # noqa: E402
+from kxdialogue import SKIP_QUESTION, E, I, case_values, crlf, settings_log  # noqa: E402
 
 RULE61 = " " + "#" * 61
 BANNER = [RULE61,
@@ -122,12 +122,9 @@ def write_case(folder, title, rows, refused_nx, XS, Y, NRAND, ISKIP, ISEED, meth
     con += ("\n Choose method of randomization:\n\n (Y) Randomize Y values\n"
             " (R) Randomize regression residuals\n\n Choice (Y or R)? ")
     log += "\n Y values are randomized\n" if method == "Y" else "\n Regression residuals are randomized\n"
-    con += ("\n You must define the SKIP factor.  For example, SKIP = 1 means\n"
-            " print for every randomization; SKIP = 10 means print every\n"
-            " tenth result, etc.\n\n Value of SKIP (1-1000)? ")
+    con += SKIP_QUESTION
     con += "\n Random number seed (1-30000)? "
-    log += ("\n Number of Randomizations =" + I(NRAND, 6) + ", SKIP factor =" + I(ISKIP, 5) +
-            "\n Random Number Seed =" + I(ISEED, 6) + "\n")
+    log += settings_log(NRAND, ISKIP, ISEED)
 
     block = model.run(os.path.join(folder, "files", "data.dat"), XS, Y, NRAND, ISKIP, 1 if method == "Y" else 2,
                       ISEED)
