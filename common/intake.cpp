@@ -47,6 +47,7 @@ void openDataFile(const IntakeConfig& cfg, Intake& in) {
         if (cfg.confirm == ConfirmRule::OnlyYesOpens ? !isLetter(ans, 'Y') : isLetter(ans, 'N')) continue;
         in.file = openExisting(trimRight(in.FNAME));
         if (in.file) {
+            protectDataFile(in.file);
             in.src = std::make_unique<LineSource>(in.file);
             return;
         }

@@ -529,8 +529,43 @@ std::FILE* openExisting(const std::string& name) {
     return f;
 }
 
+bool sameFile(const std::string& name, std::FILE* f) {
+    struct stat named, open;
+    return f && stat(name.c_str(), &named) == 0 && fstat(fileno(f), &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+namespace {
+
+// The data file of the run, by its place on disk (it may be closed by now).
+struct FileIdentity {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+FileIdentity& dataFileIdentity() {
+    static FileIdentity id;
+    return id;
+}
+
+}  // namespace
+
+void protectDataFile(std::FILE* f) {
+    struct stat st;
+    FileIdentity& id = dataFileIdentity();
+    id = FileIdentity();
+    if (f && fstat(fileno(f), &st) == 0) id = {true, st.st_dev, st.st_ino};
+}
+
 std::FILE* openReplace(const std::string& name) {
     if (name.empty()) return nullptr;
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+        const FileIdentity& id = dataFileIdentity();
+        if (id.known && st.st_dev == id.dev && st.st_ino == id.ino) return nullptr;
+        if (sameFile(name, runLog().file())) return nullptr;
+    }
     return std::fopen(name.c_str(), "wb");
 }
 

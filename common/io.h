@@ -231,7 +231,15 @@ void closeRunLog();
 // Opens an existing file for reading; nullptr when it does not exist or is
 // not a readable file.  Nothing is created.
 std::FILE* openExisting(const std::string& name);
-// Creates a file, or replaces the content of an existing one, for writing.
+// True when `name` leads to the file that is open as `f` (the same file on
+// disk, whatever the name it is reached by).
+bool sameFile(const std::string& name, std::FILE* f);
+// Remembers the file open as `f` as the data file of the run: the results
+// of the run must never replace it.
+void protectDataFile(std::FILE* f);
+// Creates a file, or replaces the content of an existing one, for writing;
+// nullptr when it cannot, and when the name leads to the data file of the
+// run or to the run log, whose content is never replaced.
 std::FILE* openReplace(const std::string& name);
 // Writes the whole text to a file opened for writing and closes it; false
 // when any byte did not reach the file or the file did not close cleanly.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
@@ -294,6 +296,63 @@ TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
     EXPECT_EQ(openExisting(""), nullptr);
     std::remove(name.c_str());
     rmdir(dir.c_str());
+}
+
+TEST(Files, TheSameFileWhateverTheName) {
+    namespace fs = std::filesystem;
+    char templ[] = "/tmp/kxfiles.XXXXXX";
+    const fs::path dir = mkdtemp(templ);
+    std::ofstream(dir / "data.dat") << "x\n";
+    std::ofstream(dir / "other.dat") << "x\n";
+    fs::create_symlink(dir / "data.dat", dir / "link.dat");
+    fs::create_hard_link(dir / "data.dat", dir / "hard.dat");
+    std::FILE* open = std::fopen((dir / "data.dat").c_str(), "rb");
+    ASSERT_NE(open, nullptr);
+    for (const char* same : {"data.dat", "./data.dat", "link.dat", "hard.dat"})
+        EXPECT_TRUE(sameFile((dir / same).string(), open)) << same;
+    EXPECT_TRUE(sameFile((dir / ".." / dir.filename() / "data.dat").string(), open));
+    for (const char* other : {"other.dat", "missing.dat", ""}) EXPECT_FALSE(sameFile((dir / other).string(), open));
+    EXPECT_FALSE(sameFile((dir / "data.dat").string(), nullptr));
+    std::fclose(open);
+    fs::remove_all(dir);
+}
+
+// The data file of the run (closed or open, under any name) and the run
+// log are never replaced by an output file; other files are.
+TEST(Files, OutputNeverReplacesTheDataFileOrTheRunLog) {
+    namespace fs = std::filesystem;
+    char templ[] = "/tmp/kxfiles.XXXXXX";
+    const fs::path dir = mkdtemp(templ);
+    std::ofstream(dir / "MANT1.DAT") << "Sites\n3 3\n";
+    std::ofstream(dir / "old.res") << "earlier results\n";
+    fs::create_hard_link(dir / "MANT1.DAT", dir / "hard.dat");
+    std::FILE* data = openExisting((dir / "MANT1.DAT").string());
+    ASSERT_NE(data, nullptr);
+    protectDataFile(data);
+    std::fclose(data);
+    for (const char* name : {"MANT1.DAT", "./MANT1.DAT", "hard.dat"})
+        EXPECT_EQ(openReplace((dir / name).string()), nullptr) << name;
+    std::ifstream kept(dir / "MANT1.DAT");
+    std::string line;
+    std::getline(kept, line);
+    EXPECT_EQ(line, "Sites");
+
+    std::FILE* log = std::fopen((dir / "KX.LOG").c_str(), "ab");
+    ASSERT_NE(log, nullptr);
+    Sink& runLogSink = runLog();
+    runLogSink = Sink(log);
+    EXPECT_EQ(openReplace((dir / "KX.LOG").string()), nullptr);
+    runLogSink = Sink();
+    std::fclose(log);
+
+    for (const char* name : {"old.res", "new.res"}) {
+        std::FILE* f = openReplace((dir / name).string());
+        EXPECT_NE(f, nullptr) << name;
+        if (f) std::fclose(f);
+    }
+    EXPECT_EQ(fs::file_size(dir / "old.res"), 0u);
+    protectDataFile(nullptr);
+    fs::remove_all(dir);
 }
 
 TEST(Files, WholeTextWrittenOrFailureReported) {

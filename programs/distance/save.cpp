@@ -1,7 +1,5 @@
 #include "save.h"
 
-#include <sys/stat.h>
-
 #include "intake.h"
 #include "io.h"
 #include "layout.h"
@@ -20,12 +18,6 @@ std::string distanceFile(const std::string& TITLE, const Mat<Real>& D, int NDIST
     }
     freeText(text, " ");
     return text;
-}
-
-bool sameFile(const std::string& name, std::FILE* f) {
-    struct stat named, open;
-    return f && stat(name.c_str(), &named) == 0 && fstat(fileno(f), &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
 }
 
 void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int NCOL, std::FILE* dataFile) {

@@ -16,10 +16,6 @@ namespace kx::dist {
 // 1 to NCOL separated by commas, and a last line of one blank.
 std::string distanceFile(const std::string& TITLE, const Mat<Real>& D, int NDIST, int NCOL);
 
-// True when `name` leads to the file that is open as `f` (the same file on
-// disk, whatever the name it is reached by).
-bool sameFile(const std::string& name, std::FILE* f);
-
 // The save dialogue: the name of the distance file, asked again until a
 // file opens (neither the data file, open as `dataFile`, nor the run log
 // may be replaced), then the file written whole and the confirmation.  Ends

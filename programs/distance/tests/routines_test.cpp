@@ -349,24 +349,5 @@ TEST(DistanceFile, AFullStoreOf250CasesReadsBackWhole) {
 // ---------------------------------------------------------------------------
 // Names of the distance file.
 
-TEST(SaveNames, TheSameFileWhateverTheName) {
-    namespace fs = std::filesystem;
-    char templ[] = "/tmp/kxdist.XXXXXX";
-    const fs::path dir = mkdtemp(templ);
-    std::ofstream(dir / "data.dat") << "x\n";
-    std::ofstream(dir / "other.dat") << "x\n";
-    fs::create_symlink(dir / "data.dat", dir / "link.dat");
-    fs::create_hard_link(dir / "data.dat", dir / "hard.dat");
-    std::FILE* open = std::fopen((dir / "data.dat").c_str(), "rb");
-    ASSERT_NE(open, nullptr);
-    for (const char* same : {"data.dat", "./data.dat", "link.dat", "hard.dat"})
-        EXPECT_TRUE(sameFile((dir / same).string(), open)) << same;
-    EXPECT_TRUE(sameFile((dir / ".." / dir.filename() / "data.dat").string(), open));
-    for (const char* other : {"other.dat", "missing.dat", ""}) EXPECT_FALSE(sameFile((dir / other).string(), open));
-    EXPECT_FALSE(sameFile((dir / "data.dat").string(), nullptr));
-    std::fclose(open);
-    fs::remove_all(dir);
-}
-
 }  // namespace
 }  // namespace kx::dist
