@@ -157,6 +157,10 @@ class Model(Dialogue):
     def real_answer(self):
         return nearest_real(self.tokens()[0])
 
+    def cannot_create(self, name):
+        """A results file is not made where a folder has its name, nor over the data file."""
+        return os.path.isdir(os.path.join(self.folder, "files", name)) or self.data_name == name
+
     def run(self):
         self.new_analysis()
         try:
@@ -200,6 +204,7 @@ class Model(Dialogue):
         if self.letter() in "Nn":
             raise Stop()
         path = self.data_file(" Name of data file (with the extension)? ", " Do you want to try again (y/n)?")
+        self.data_name = os.path.basename(path)
         with open(path, encoding="latin-1") as f:
             lines = f.read().split("\n")
         self.title = (lines[0].rstrip("\r") + " " * 20)[:20]
@@ -333,7 +338,7 @@ class Model(Dialogue):
         # the design and MANT1.DAT
         ndcol = ngvar + nx
         dat = None
-        if os.path.isdir(os.path.join(self.folder, "files", "MANT1.DAT")):
+        if self.cannot_create("MANT1.DAT"):
             self.con.append("\n File MANT1.DAT cannot be created!\n")
             self.pause()
         else:
@@ -465,7 +470,7 @@ class Model(Dialogue):
                         " geographical distances will be output to the file MANT1.RES.\n\n")
         self.pause()
         res = None
-        if os.path.isdir(os.path.join(self.folder, "files", "MANT1.RES")):
+        if self.cannot_create("MANT1.RES"):
             self.con.append("\n File MANT1.RES cannot be created!\n")
             self.pause()
         else:
