@@ -529,10 +529,19 @@ std::FILE* openExisting(const std::string& name) {
     return f;
 }
 
+namespace {
+
+// True when the file described by `named` is the one open as `f`.
+bool isOpenFile(const struct stat& named, std::FILE* f) {
+    struct stat open;
+    return f && fstat(fileno(f), &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace
+
 bool sameFile(const std::string& name, std::FILE* f) {
-    struct stat named, open;
-    return f && stat(name.c_str(), &named) == 0 && fstat(fileno(f), &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    struct stat named;
+    return f && stat(name.c_str(), &named) == 0 && isOpenFile(named, f);
 }
 
 namespace {
@@ -562,9 +571,9 @@ std::FILE* openReplace(const std::string& name) {
     if (name.empty()) return nullptr;
     struct stat st;
     if (stat(name.c_str(), &st) == 0) {
-        const FileIdentity& id = dataFileIdentity();
-        if (id.known && st.st_dev == id.dev && st.st_ino == id.ino) return nullptr;
-        if (sameFile(name, runLog().file())) return nullptr;
+        const FileIdentity& data = dataFileIdentity();
+        if (data.known && st.st_dev == data.dev && st.st_ino == data.ino) return nullptr;
+        if (isOpenFile(st, runLog().file())) return nullptr;
     }
     return std::fopen(name.c_str(), "wb");
 }

@@ -298,10 +298,15 @@ TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
     rmdir(dir.c_str());
 }
 
+// A new empty folder for the files of one test.
+std::filesystem::path freshFolder() {
+    char templ[] = "/tmp/kxfiles.XXXXXX";
+    return mkdtemp(templ);
+}
+
 TEST(Files, TheSameFileWhateverTheName) {
     namespace fs = std::filesystem;
-    char templ[] = "/tmp/kxfiles.XXXXXX";
-    const fs::path dir = mkdtemp(templ);
+    const fs::path dir = freshFolder();
     std::ofstream(dir / "data.dat") << "x\n";
     std::ofstream(dir / "other.dat") << "x\n";
     fs::create_symlink(dir / "data.dat", dir / "link.dat");
@@ -321,8 +326,7 @@ TEST(Files, TheSameFileWhateverTheName) {
 // log are never replaced by an output file; other files are.
 TEST(Files, OutputNeverReplacesTheDataFileOrTheRunLog) {
     namespace fs = std::filesystem;
-    char templ[] = "/tmp/kxfiles.XXXXXX";
-    const fs::path dir = mkdtemp(templ);
+    const fs::path dir = freshFolder();
     std::ofstream(dir / "MANT1.DAT") << "Sites\n3 3\n";
     std::ofstream(dir / "old.res") << "earlier results\n";
     fs::create_hard_link(dir / "MANT1.DAT", dir / "hard.dat");

@@ -214,11 +214,12 @@ void fastRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int 
                 // division and the square root keep the order.  The first
                 // of equal sums is kept, as in one pass over all starts.
                 float least = 0.0f;
+                const float* sums = S.data();
                 for (int from = 0, count; from < P; from += count) {
                     count = std::min(kStothersStarts, P - from);
                     stothersSums(events.data(), NEV, P, from, count, S.data());
                     for (int k = 0; k < count; ++k)
-                        if (from + k == 0 || S[static_cast<std::size_t>(k)] < least) least = S[static_cast<std::size_t>(k)];
+                        if (from + k == 0 || sums[k] < least) least = sums[k];
                 }
                 SD[static_cast<std::size_t>(first + r) * NCYC + (K - 1)] = sqrt(Real(least) / real(N));
             }
