@@ -23,8 +23,12 @@
 //    sandbox and the reading of the debug information for the error report
 //    are done once for all runs.  (A program that kept state of its own in
 //    hidden statics would carry it from run to run here.)
+//  - with KX_FUZZ_CORES naming a number n, the program sees only the first
+//    n of the cores it may run on (and so uses at most n threads): many
+//    programs are fuzzed at once, one process each.
 // Without these variables nothing changes for the program.  The programs are
-// linked with --wrap for main, exit, fopen, fclose and tmpfile.  This file is
+// linked with --wrap for main, exit, fopen, fclose, tmpfile and
+// sched_getaffinity.  This file is
 // compiled without the edge instrumentation.
 #include <fcntl.h>
 #include <linux/mount.h>
@@ -49,6 +53,7 @@ extern "C" int __real_main(int argc, char** argv);
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __real_tmpfile();
 extern "C" int __real_fclose(std::FILE* f);
+extern "C" int __real_sched_getaffinity(pid_t pid, std::size_t size, cpu_set_t* set);
 
 namespace {
 
@@ -176,6 +181,20 @@ extern "C" std::FILE* __wrap_tmpfile() {
 extern "C" int __wrap_fclose(std::FILE* f) {
     opened().erase(f);
     return __real_fclose(f);
+}
+
+extern "C" int __wrap_sched_getaffinity(pid_t pid, std::size_t size, cpu_set_t* set) {
+    const int r = __real_sched_getaffinity(pid, size, set);
+    static const int allowed = [] {
+        const char* n = std::getenv("KX_FUZZ_CORES");
+        return n ? std::atoi(n) : 0;
+    }();
+    if (r == 0 && allowed > 0) {
+        int kept = 0;
+        for (std::size_t cpu = 0; cpu < 8 * size; ++cpu)
+            if (CPU_ISSET_S(cpu, size, set) && ++kept > allowed) CPU_CLR_S(cpu, size, set);
+    }
+    return r;
 }
 
 // Numbers every edge of every module as it is loaded (0 is left for edges

@@ -9,13 +9,17 @@
 // report.  A finding: any other end (a sanitizer report, a signal, another
 // status), or a run log that no longer starts with what it held before.  A
 // run longer than the time limit (KX_FUZZ_TIME_LIMIT seconds, default 10)
-// is ended and its input kept in slow/ beside the work folder: a large
-// number of randomizations is allowed to take long, so those are looked at
-// by hand (run again with a longer limit).  The program starts once and
+// or writing more than the output limit to the console
+// (KX_FUZZ_OUTPUT_LIMIT megabytes, default 16) is ended and its input kept
+// in slow/ beside the work folder (or in KX_FUZZ_SLOW): a large number of
+// randomizations or a listing of every one is allowed to take long, so
+// those are looked at by hand (run again without the limits).  The program starts once and
 // serves run after run (child_runtime.cpp); after a time limit, after a
 // fault and every 5000 runs it is started afresh.  It is shut in its folder
 // (see there too); where that is not possible (user namespaces not allowed)
-// the target says so and ends with status 79 before fuzzing.
+// the target says so and ends with status 79 before fuzzing.  The program
+// uses one core (KX_FUZZ_CORES, default 1): the targets of all the
+// programs run side by side.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -64,6 +68,7 @@ struct Setup {
     int coverageFd = -1;
     std::uint8_t* coverage = nullptr;
     int seconds = 10;
+    std::size_t outputLimit = std::size_t{16} << 20;  // bytes
     std::uint32_t edges = 0;              // edges of the program
     std::vector<bool> seen = std::vector<bool>(kMapSize);  // map entries ever counted
 };
@@ -93,7 +98,8 @@ std::string readAll(const fs::path& p) {
 
 struct Outcome {
     int status = -1;      // exit status, 128 + signal
-    bool timedOut = false;
+    bool timedOut = false;     // or beyond the output limit
+    std::size_t written = 0;   // bytes of console output
     bool errorReport = false;  // "*ERR* " seen at the start of a line
 };
 
@@ -134,7 +140,9 @@ void startServer() {
     const std::string map = "KX_FUZZ_COVERAGE_FD=5";
     const std::string sandbox = "KX_FUZZ_SANDBOX=" + s.run.string();
     const std::string answers = "KX_FUZZ_ANSWERS=" + s.answers.string();
-    const char* env[] = {map.c_str(), sandbox.c_str(), answers.c_str(), "KX_FUZZ_SERVER=3,4",
+    const char* cores = std::getenv("KX_FUZZ_CORES");
+    const std::string coresUsed = std::string("KX_FUZZ_CORES=") + (cores && *cores ? cores : "1");
+    const char* env[] = {map.c_str(), sandbox.c_str(), answers.c_str(), coresUsed.c_str(), "KX_FUZZ_SERVER=3,4",
                          "ASAN_OPTIONS=detect_leaks=0", "UBSAN_OPTIONS=print_stacktrace=1", "PATH=/usr/bin:/bin",
                          nullptr};
     char* argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
@@ -210,12 +218,15 @@ bool runProgram(Outcome& o) {
     char buf[1 << 14];
     auto drain = [&] {
         for (ssize_t n; (n = read(v.console, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
-            if (n > 0) scan.feed(buf, static_cast<std::size_t>(n), o.errorReport);
+            if (n > 0) {
+                scan.feed(buf, static_cast<std::size_t>(n), o.errorReport);
+                o.written += static_cast<std::size_t>(n);
+            }
     };
     while (true) {
         pollfd p[2] = {{v.console, POLLIN, 0}, {v.status, POLLIN, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (left.count() <= 0 || o.written > s.outputLimit) {
             drain();
             stopServer();
             o.timedOut = true;
@@ -244,13 +255,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     s.program = fs::absolute(program).string();
     if (const char* t = std::getenv("KX_FUZZ_TIME_LIMIT")) s.seconds = std::max(1, std::atoi(t));
+    if (const char* m = std::getenv("KX_FUZZ_OUTPUT_LIMIT"))
+        s.outputLimit = static_cast<std::size_t>(std::max(1, std::atoi(m))) << 20;
     const char* base = std::getenv("KX_FUZZ_WORK");
     s.work = fs::absolute(base ? base : fs::temp_directory_path()) /
              ("kx-dialogue-" + fs::path(s.program).filename().string() + "-" + std::to_string(getpid()));
     s.run = s.work / "run";
     s.answers = s.work / "answers";
     s.errors = s.work / "stderr";
-    s.slow = s.work.parent_path() / "slow";
+    const char* slow = std::getenv("KX_FUZZ_SLOW");
+    s.slow = slow && *slow ? fs::absolute(slow) : s.work.parent_path() / "slow";
     fs::create_directories(s.run);
     s.coverageFd = high(memfd_create("kx-coverage", MFD_CLOEXEC));
     if (s.coverageFd < 0 || ftruncate(s.coverageFd, kMapSize) != 0) fail("no coverage map");
@@ -312,7 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path keep = s.slow / ("slow-" + fs::path(s.program).filename().string() + "-" +
                                         std::to_string(std::hash<std::string>{}(std::string(bytes, size))));
         writeFile(keep, bytes, size);
-        std::fprintf(stderr, "==KX dialogue fuzz: no end within %d s, kept as %s\n", s.seconds, keep.c_str());
+        std::fprintf(stderr, "==KX dialogue fuzz: no end within %d s or %zu MB of output, kept as %s\n", s.seconds,
+                     s.outputLimit >> 20, keep.c_str());
         return 0;
     }
     const bool allowed = o.status == 0 || (o.status == 2 && o.errorReport);
