@@ -26,10 +26,12 @@
 //  - with KX_FUZZ_CORES naming a number n, the program sees only the first
 //    n of the cores it may run on (and so uses at most n threads): many
 //    programs are fuzzed at once, one process each.
+//  - while runs are served, large blocks of memory are kept from run to run
+//    (see operator new below).
 // Without these variables nothing changes for the program.  The programs are
 // linked with --wrap for main, exit, fopen, fclose, tmpfile and
-// sched_getaffinity.  This file is
-// compiled without the edge instrumentation.
+// sched_getaffinity.  This file is compiled without the edge
+// instrumentation.
 #include <fcntl.h>
 #include <linux/mount.h>
 #include <sched.h>
@@ -38,10 +40,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sanitizer/allocator_interface.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <set>
 
 #include "errorstop.h"
@@ -122,7 +128,64 @@ std::set<std::FILE*>& opened() {
 }
 bool serving = false;
 
+// Large blocks kept from run to run.  Every run makes the program's stores
+// afresh; under the address sanitizer a large block is new memory from the
+// system each time, and its pages, faulted in and cleared one by one, were
+// most of the cost of a run.  While runs are served, a block of 64 KB or
+// more that is given back is kept, and a later request for exactly that
+// many bytes gets it again (cleared by its owner as before).  The sanitizer
+// still guards its ends; only a use after it was given back goes unseen.
+// What a run gave back and the next did not take again is freed at the end
+// of that run, so odd sizes do not pile up.
+struct KeptBlock {
+    void* p = nullptr;
+    std::size_t size = 0;
+    unsigned run = 0;  // the run that gave it back
+};
+constexpr std::size_t kKeptFrom = 64 * 1024;
+constexpr std::size_t kKeptMost = std::size_t{512} << 20;  // bytes kept at most
+KeptBlock kept[128];
+std::size_t keptBytes = 0;
+unsigned runNumber = 0;
+std::mutex keptLock;
 
+void* takeKept(std::size_t n) {
+    std::lock_guard<std::mutex> hold(keptLock);
+    for (KeptBlock& b : kept)
+        if (b.p && b.size == n) {
+            void* p = b.p;
+            b.p = nullptr;
+            keptBytes -= n;
+            return p;
+        }
+    return nullptr;
+}
+
+bool keep(void* p) {
+    const std::size_t n = __sanitizer_get_allocated_size(p);
+    if (n < kKeptFrom) return false;
+    std::lock_guard<std::mutex> hold(keptLock);
+    if (keptBytes + n > kKeptMost) return false;
+    for (KeptBlock& b : kept)
+        if (!b.p) {
+            b = {p, n, runNumber};
+            keptBytes += n;
+            return true;
+        }
+    return false;
+}
+
+// Frees what the run just ended did not give back.
+void dropStaleBlocks() {
+    std::lock_guard<std::mutex> hold(keptLock);
+    for (KeptBlock& b : kept)
+        if (b.p && b.run != runNumber) {
+            std::free(b.p);
+            keptBytes -= b.size;
+            b = KeptBlock();
+        }
+    ++runNumber;
+}
 
 // One run of the program on the answers; its exit status.
 int oneRun(const char* answers, int argc, char** argv) {
@@ -136,6 +199,7 @@ int oneRun(const char* answers, int argc, char** argv) {
     opened().clear();
     kx::runLog() = kx::Sink();
     kx::RAND = kx::RandState();
+    dropStaleBlocks();
     return status;
 }
 
@@ -190,12 +254,26 @@ extern "C" int __wrap_sched_getaffinity(pid_t pid, std::size_t size, cpu_set_t* 
         return n ? std::atoi(n) : 0;
     }();
     if (r == 0 && allowed > 0) {
-        int kept = 0;
+        int counted = 0;
         for (std::size_t cpu = 0; cpu < 8 * size; ++cpu)
-            if (CPU_ISSET_S(cpu, size, set) && ++kept > allowed) CPU_CLR_S(cpu, size, set);
+            if (CPU_ISSET_S(cpu, size, set) && ++counted > allowed) CPU_CLR_S(cpu, size, set);
     }
     return r;
 }
+
+void* operator new(std::size_t n) {
+    if (serving && n >= kKeptFrom)
+        if (void* p = takeKept(n)) return p;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    if (p && serving && keep(p)) return;
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 // Numbers every edge of every module as it is loaded (0 is left for edges
 // already numbered).
@@ -205,10 +283,13 @@ extern "C" void __sanitizer_cov_trace_pc_guard_init(std::uint32_t* start, std::u
     for (std::uint32_t* g = start; g < stop; ++g) *g = ++edges % kMapSize;
 }
 
-// Counts an edge.  Not checked by the sanitizers: the resolvers of functions
-// built for several processors run (and count their edges) while the
-// program is being loaded, before the address sanitizer has its memory.
+// Counts an edge, up to 255 (a count that went round to a small number again
+// would look like a new behaviour to the engine).  Not checked by the
+// sanitizers: the resolvers of functions built for several processors run
+// (and count their edges) while the program is being loaded, before the
+// address sanitizer has its memory.
 extern "C" __attribute__((no_sanitize("address", "undefined"))) void __sanitizer_cov_trace_pc_guard(
     std::uint32_t* guard) {
-    ++map[*guard];
+    std::uint8_t& count = map[*guard];
+    count += count != 255;
 }

@@ -64,7 +64,7 @@ const char kEarlierLog[] =
 
 struct Setup {
     std::string program;
-    fs::path work, run, answers, errors, slow;
+    fs::path work, run, answers, errors, console, slow;
     int coverageFd = -1;
     std::uint8_t* coverage = nullptr;
     int seconds = 10;
@@ -104,10 +104,12 @@ struct Outcome {
 };
 
 
-// The program as a server of runs (child_runtime.cpp).
+// The program as a server of runs (child_runtime.cpp).  Its console output
+// goes to a file, appended to, that is emptied before every run and read
+// after it: the target is not woken at every line the program writes.
 struct Server {
     pid_t pid = -1;
-    int control = -1, status = -1, console = -1;
+    int control = -1, status = -1;
     int runs = 0;
 };
 
@@ -126,12 +128,12 @@ int high(int fd) {
 
 void startServer() {
     Setup& s = setup();
-    int ctl[2], st[2], out[2];
-    if (pipe2(ctl, O_CLOEXEC) != 0 || pipe2(st, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) fail("no pipe");
-    for (int* fd : {&ctl[0], &ctl[1], &st[0], &st[1], &out[0], &out[1]}) *fd = high(*fd);
+    int ctl[2], st[2];
+    if (pipe2(ctl, O_CLOEXEC) != 0 || pipe2(st, O_CLOEXEC) != 0) fail("no pipe");
+    for (int* fd : {&ctl[0], &ctl[1], &st[0], &st[1]}) *fd = high(*fd);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 1, s.console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, s.errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&fa, ctl[0], 3);
     posix_spawn_file_actions_adddup2(&fa, st[1], 4);
@@ -143,7 +145,7 @@ void startServer() {
     const char* cores = std::getenv("KX_FUZZ_CORES");
     const std::string coresUsed = std::string("KX_FUZZ_CORES=") + (cores && *cores ? cores : "1");
     const char* env[] = {map.c_str(), sandbox.c_str(), answers.c_str(), coresUsed.c_str(), "KX_FUZZ_SERVER=3,4",
-                         "ASAN_OPTIONS=detect_leaks=0", "UBSAN_OPTIONS=print_stacktrace=1", "PATH=/usr/bin:/bin",
+                         "ASAN_OPTIONS=detect_leaks=0:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=16", "UBSAN_OPTIONS=print_stacktrace=1", "PATH=/usr/bin:/bin",
                          nullptr};
     char* argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
     Server& v = server();
@@ -152,12 +154,9 @@ void startServer() {
     posix_spawn_file_actions_destroy(&fa);
     close(ctl[0]);
     close(st[1]);
-    close(out[1]);
     v.control = ctl[1];
     v.status = st[0];
-    v.console = out[0];
     v.runs = 0;
-    fcntl(v.console, F_SETFL, O_NONBLOCK);
 }
 
 int endStatus(int ws) { return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws); }
@@ -174,7 +173,6 @@ int stopServer(bool ending = false) {
     }
     close(v.control);
     close(v.status);
-    close(v.console);
     v = Server();
     return endStatus(ws);
 }
@@ -199,6 +197,21 @@ private:
     std::size_t matched_ = 0;
 };
 
+// Bytes in a file (0 when it is not there).
+std::size_t sizeOf(const fs::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+// Looks through the console output of a run for the error report.
+void scanConsole(Outcome& o) {
+    std::ifstream in(setup().console, std::ios::binary);
+    ReportScan scan;
+    char buf[1 << 14];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        scan.feed(buf, static_cast<std::size_t>(in.gcount()), o.errorReport);
+}
+
 // One run of the program on the answers file; false when the server is
 // gone (a fault).
 bool runProgram(Outcome& o) {
@@ -206,40 +219,32 @@ bool runProgram(Outcome& o) {
     Server& v = server();
     if (v.pid <= 0 || v.runs >= 5000) {
         if (v.pid > 0) stopServer();
+        if (truncate(s.console.c_str(), 0) != 0 && errno != ENOENT) fail("cannot empty the console output");
         startServer();
         if (!readWord(v.status, s.edges)) return false;
     }
     ++v.runs;
+    if (truncate(s.console.c_str(), 0) != 0) fail("cannot empty the console output");
     const std::uint32_t go = 1;
     std::uint32_t pid = 0, ws = 0;
     if (!kx::fuzz::writeWord(v.control, go) || !readWord(v.status, pid)) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.seconds);
-    ReportScan scan;
-    char buf[1 << 14];
-    auto drain = [&] {
-        for (ssize_t n; (n = read(v.console, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
-            if (n > 0) {
-                scan.feed(buf, static_cast<std::size_t>(n), o.errorReport);
-                o.written += static_cast<std::size_t>(n);
-            }
-    };
     while (true) {
-        pollfd p[2] = {{v.console, POLLIN, 0}, {v.status, POLLIN, 0}};
+        pollfd p{v.status, POLLIN, 0};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        o.written = sizeOf(s.console);
         if (left.count() <= 0 || o.written > s.outputLimit) {
-            drain();
             stopServer();
             o.timedOut = true;
             return true;
         }
-        poll(p, 2, static_cast<int>(std::min<long>(left.count(), 1000)));
-        if (p[0].revents) drain();
-        if (p[1].revents) {
+        if (poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100))) > 0) {
             if (!readWord(v.status, ws)) return false;
             break;
         }
     }
-    drain();
+    o.written = sizeOf(s.console);
+    scanConsole(o);
     o.status = static_cast<int>(ws);
     return true;
 }
@@ -263,6 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     s.run = s.work / "run";
     s.answers = s.work / "answers";
     s.errors = s.work / "stderr";
+    s.console = s.work / "console";
     const char* slow = std::getenv("KX_FUZZ_SLOW");
     s.slow = slow && *slow ? fs::absolute(slow) : s.work.parent_path() / "slow";
     fs::create_directories(s.run);
@@ -317,10 +323,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      readAll(s.errors).c_str());
         fail("an end that is not allowed");
     }
-    std::memcpy(extra, s.coverage, kMapSize);
     for (std::size_t k = 0; k < kMapSize; ++k)
         if (s.coverage[k]) s.seen[k] = true;
 
+    // A run cut short shows the engine nothing: the counts of a loop run
+    // far longer than usual would look new, and the engine would keep the
+    // input and breed more like it.
+    if (!o.timedOut) std::memcpy(extra, s.coverage, kMapSize);
     if (o.timedOut) {
         fs::create_directories(s.slow);
         const fs::path keep = s.slow / ("slow-" + fs::path(s.program).filename().string() + "-" +
