@@ -22,7 +22,7 @@ run() {
     KX_FUZZ_PROGRAM="$program" KX_FUZZ_WORK="$dir/work" KX_FUZZ_SLOW="$dir/slow" \
         "$target" "${files[@]}" > "$dir/output" 2>&1
     local status=$?
-    if [ "$status" -eq 79 ]; then echo "$name: not run here (no user namespaces)"; return; fi
+    if [ "$status" -eq 79 ]; then echo "The program cannot be shut in its folder here: not checked."; exit 79; fi
     local ok=1
     if [ "$expect" = 0 ] && [ "$status" -ne 0 ]; then ok=0; fi
     if [ "$expect" = fault ] && [ "$status" -eq 0 ]; then ok=0; fi
