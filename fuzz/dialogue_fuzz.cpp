@@ -8,13 +8,13 @@
 // ends the run, the plain stop) and exit status 2 with the error stop's
 // report.  A finding: any other end (a sanitizer report, a signal, another
 // status), or a run log that no longer starts with what it held before.  A
-// run longer than the time limit (KX_FUZZ_TIME_LIMIT seconds, default 10)
-// or writing more than the output limit to the console
+// run longer than the time limit (KX_FUZZ_TIME_LIMIT seconds, default 10,
+// a fraction allowed) or writing more than the output limit to the console
 // (KX_FUZZ_OUTPUT_LIMIT megabytes, default 16) is ended and its input kept
 // in slow/ beside the work folder (or in KX_FUZZ_SLOW): a large number of
 // randomizations or a listing of every one is allowed to take long, so
-// those are looked at by hand (run again without the limits).  The program starts once and
-// serves run after run (child_runtime.cpp); after a time limit, after a
+// those are looked at by hand (run again without the limits).  The program
+// starts once and serves run after run (child_runtime.cpp); after a time limit, after a
 // fault and every 5000 runs it is started afresh.  It is shut in its folder
 // (see there too); where that is not possible (user namespaces not allowed)
 // the target says so and ends with status 79 before fuzzing.  The program
@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -67,7 +68,7 @@ struct Setup {
     fs::path work, run, answers, errors, console, slow;
     int coverageFd = -1;
     std::uint8_t* coverage = nullptr;
-    int seconds = 10;
+    double seconds = 10;
     std::size_t outputLimit = std::size_t{16} << 20;  // bytes
     std::uint32_t edges = 0;              // edges of the program
     std::vector<bool> seen = std::vector<bool>(kMapSize);  // map entries ever counted
@@ -228,7 +229,7 @@ bool runProgram(Outcome& o) {
     const std::uint32_t go = 1;
     std::uint32_t pid = 0, ws = 0;
     if (!kx::fuzz::writeWord(v.control, go) || !readWord(v.status, pid)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::lround(1000 * s.seconds));
     while (true) {
         pollfd p{v.status, POLLIN, 0};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -259,7 +260,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(1);
     }
     s.program = fs::absolute(program).string();
-    if (const char* t = std::getenv("KX_FUZZ_TIME_LIMIT")) s.seconds = std::max(1, std::atoi(t));
+    if (const char* t = std::getenv("KX_FUZZ_TIME_LIMIT")) s.seconds = std::max(0.1, std::atof(t));
     if (const char* m = std::getenv("KX_FUZZ_OUTPUT_LIMIT"))
         s.outputLimit = static_cast<std::size_t>(std::max(1, std::atoi(m))) << 20;
     const char* base = std::getenv("KX_FUZZ_WORK");
@@ -335,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path keep = s.slow / ("slow-" + fs::path(s.program).filename().string() + "-" +
                                         std::to_string(std::hash<std::string>{}(std::string(bytes, size))));
         writeFile(keep, bytes, size);
-        std::fprintf(stderr, "==KX dialogue fuzz: no end within %d s or %zu MB of output, kept as %s\n", s.seconds,
+        std::fprintf(stderr, "==KX dialogue fuzz: no end within %g s or %zu MB of output, kept as %s\n", s.seconds,
                      s.outputLimit >> 20, keep.c_str());
         return 0;
     }

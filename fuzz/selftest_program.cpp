@@ -38,7 +38,7 @@ int main() {
             for (volatile int k = 0;; k = k + 1) {
             }
         if (line == "spew")
-            for (int k = 0; k < 400000; ++k) std::printf("%s\n", "a line of output, long enough to count");
+            while (true) std::printf("%s\n", "a line of output without end");
     }
     return 0;
 }
