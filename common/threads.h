@@ -51,6 +51,13 @@ void onThreads(int threads, std::int64_t n, int size, F work) {
         [&work](std::int64_t k, std::vector<float>& scratch) { work(k, scratch.data()); });
 }
 
+// The same without scratch: work(k) for the items k = 0..n-1.
+template <class F>
+    requires std::invocable<F, std::int64_t>
+void onThreads(int threads, std::int64_t n, F work) {
+    onThreads(threads, n, [] { return 0; }, [&work](std::int64_t k, int&) { work(k); });
+}
+
 // A team of threads for many pieces of work in a row: run(n, task) has the
 // tasks 0..n-1 done between the calling thread and the team's own threads,
 // each task once, and returns when all are done.  task(k, member) is told

@@ -3,10 +3,12 @@
 // the arrangements, the order of the results and the random stream are
 // those of a plain loop of PERMUT.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -34,6 +36,46 @@ TEST(Team, EveryTaskRunsOnceOnSomeMember) {
         }
     }
     EXPECT_GE(cores(), 1);
+}
+
+TEST(OnThreads, EveryItemRunsOnceWithOrWithoutScratch) {
+    for (int threads : {1, 2, 3, 8}) {
+        for (std::int64_t n : {0, 1, 7, 1000}) {
+            std::vector<std::atomic<int>> plain(static_cast<std::size_t>(n)), scratch(static_cast<std::size_t>(n));
+            onThreads(threads, n, [&](std::int64_t k) { plain[static_cast<std::size_t>(k)].fetch_add(1); });
+            onThreads(threads, n, 4, [&](std::int64_t k, float* s) {
+                s[3] = 1.0f;  // each thread's own four floats
+                scratch[static_cast<std::size_t>(k)].fetch_add(1);
+            });
+            for (std::size_t k = 0; k < plain.size(); ++k) {
+                ASSERT_EQ(plain[k].load(), 1) << threads << " " << n;
+                ASSERT_EQ(scratch[k].load(), 1) << threads << " " << n;
+            }
+        }
+    }
+}
+
+// The number of cores follows the processor affinity, as `taskset` sets it:
+// a thread bound to one core sees one, and asking for every core gives one
+// thread.
+TEST(OnThreads, CoresFollowTheAffinity) {
+    int seen = 0, every = 0, three = 0;
+    std::thread bound([&] {
+        cpu_set_t set;
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &set)) ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        seen = cores();
+        every = threadsFor(0);
+        three = threadsFor(3);
+    });
+    bound.join();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(every, 1);
+    EXPECT_EQ(three, 3);
 }
 
 // A plain loop: PERMUT on X from `s`, then the arrangement of each

@@ -9,6 +9,7 @@
 
 #include "deter.h"
 #include "random.h"
+#include "threads.h"
 
 namespace kx::mult {
 
@@ -194,8 +195,7 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
                const RandPlan& plan, const std::function<void(int, const Stats&)>& take) {
     if (NRAND < 2) return;
     const Allocations stats(st, NCASE, NDVAR, X);
-    int threads = plan.threads > 0 ? plan.threads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::max(threads, 1);
+    const int threads = threadsFor(plan.threads);
     const int wave = std::max(plan.wave, 1);
     const int chunk = std::max(plan.chunk, 1);
     const std::size_t NDRAW = static_cast<std::size_t>(NCASE - 1);  // draws of one shuffle

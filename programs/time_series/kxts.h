@@ -98,9 +98,6 @@ void shuffle(Span<Real> X, int N, std::vector<Real>& draws);
 void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
                    const std::function<void(int, int, const float*)>& work);
 
-// Runs work(i) for i = 0..n-1 on up to `threads` threads (0: every core).
-void onThreads(int threads, int n, const std::function<void(int)>& work);
-int threadCount(int threads);
 
 // ---------------------------------------------------------------------------
 // Test A: serial correlations of lags 1 to 10 and the von Neumann ratio.

@@ -9,6 +9,7 @@
 
 #include "io.h"
 #include "kxts.h"
+#include "threads.h"
 #include "settings.h"
 
 namespace kx::ts {
@@ -147,7 +148,7 @@ PeriodTables::PeriodTables(int N, int threads)
     : N_(N), M_(N / 2), M1_(N / 2 - 1), blocks_(std::max(1, (N / 2 - 1 + kBlock - 1) / kBlock)) {
     table_.assign(static_cast<std::size_t>(blocks_) * N_ * 2 * kBlock, 0.0f);
     const Real C = kTwoPi / real(N_);
-    onThreads(threads, N_, [&](int i) {
+    onThreads(threadsFor(threads), N_, [&](int i) {
         const int I = i + 1;
         const Real CI = real(I) * C;
         for (int k = 1; k <= M1_; ++k) {

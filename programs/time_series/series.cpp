@@ -2,11 +2,10 @@
 // spaced series, standardizing, and sharing out the randomizations over
 // threads.
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "io.h"
 #include "kxts.h"
+#include "threads.h"
 
 namespace kx::ts {
 
@@ -117,27 +116,6 @@ void shuffle(Span<Real> X, int N, std::vector<Real>& draws) {
     PERMUT(X, N, draws.data());
 }
 
-int threadCount(int threads) {
-    if (threads > 0) return threads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-void onThreads(int threads, int n, const std::function<void(int)>& work) {
-    const int t = std::min(threadCount(threads), n);
-    if (t <= 1) {
-        for (int i = 0; i < n; ++i) work(i);
-        return;
-    }
-    std::atomic<int> next{0};
-    auto worker = [&]() {
-        for (int i; (i = next.fetch_add(1)) < n;) work(i);
-    };
-    std::vector<std::thread> pool;
-    for (int k = 1; k < t; ++k) pool.emplace_back(worker);
-    worker();
-    for (std::thread& th : pool) th.join();
-}
-
 void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
                    const std::function<void(int, int, const float*)>& work) {
     if (n <= 0) return;
@@ -153,7 +131,7 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
     // Each chunk's shuffles applied to the positions 1..N: where every
     // value of the chunk's last order comes from in its first.
     std::vector<int> moves(static_cast<std::size_t>(chunks) * NN);
-    onThreads(threads, chunks, [&](int c) {
+    onThreads(threadsFor(threads), chunks, [&](int c) {
         // Work space kept by each thread from one chunk to the next.
         thread_local std::vector<Real> draws;
         draws.resize(static_cast<std::size_t>(count(c)) * per);
@@ -172,7 +150,7 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
         for (std::size_t i = 0; i < NN; ++i) to[i] = from[moves[c * NN + i] - 1];
     }
     // The shuffles again, from each chunk's first order, on all threads.
-    onThreads(threads, chunks, [&](int c) {
+    onThreads(threadsFor(threads), chunks, [&](int c) {
         const int m = count(c);
         thread_local std::vector<Real> draws;
         thread_local std::vector<float> x, rows;
