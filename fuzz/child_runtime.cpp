@@ -275,6 +275,19 @@ void operator delete(void* p) noexcept {
 
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
+// The forms that do not throw come in with the rest: the library's merges
+// and stable sorts take memory with one and give it back with the plain
+// form above, and the sanitizer would take the two halves for a mismatch.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+
 // Numbers every edge of every module as it is loaded (0 is left for edges
 // already numbered).
 extern "C" void __sanitizer_cov_trace_pc_guard_init(std::uint32_t* start, std::uint32_t* stop) {

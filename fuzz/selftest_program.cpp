@@ -1,6 +1,7 @@
 // A stand-in for a program, for checking the dialogue fuzz target itself:
 // each answer line names what the run does, so that every end the target
 // must allow and every fault it must report can be shown to it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,11 @@ int main() {
         if (line == "status2") std::exit(2);
         if (line == "store") useStore(false);
         if (line == "overflow") useStore(true);
+        if (line == "sort") {
+            std::vector<float> values(100000);
+            for (std::size_t k = 0; k < values.size(); ++k) values[k] = static_cast<float>((k * 7919) % 1000);
+            std::stable_sort(values.begin(), values.end());
+        }
         if (line == "log") std::fclose(std::fopen("KX.LOG", "w"));
         if (line == "loop")
             for (volatile int k = 0;; k = k + 1) {
