@@ -220,7 +220,6 @@ bool runProgram(Outcome& o) {
     Server& v = server();
     if (v.pid <= 0 || v.runs >= 5000) {
         if (v.pid > 0) stopServer();
-        if (truncate(s.console.c_str(), 0) != 0 && errno != ENOENT) fail("cannot empty the console output");
         startServer();
         if (!readWord(v.status, s.edges)) return false;
     }
