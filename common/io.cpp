@@ -203,7 +203,12 @@ void assign(const ReadTarget& t, std::string_view token) {
         }
         std::string s = realForm(token);
         if (s.empty()) badValue(token, "a number");
-        *static_cast<Real*>(t.p) = Real(std::strtof(s.c_str(), nullptr));
+        // A value beyond the largest single-precision number would become an
+        // infinity, which no number of the required form stands for; a value
+        // below the smallest keeps what rounding gives.
+        const float v = std::strtof(s.c_str(), nullptr);
+        if (std::isinf(v)) badValue(token, "a number");
+        *static_cast<Real*>(t.p) = Real(v);
         return;
     }
     if (!integerForm(token)) badValue(token, "an integer");

@@ -58,7 +58,8 @@ Sink& runLog();
 // on a new line and discarding the rest of the last line used.  Blanks, tabs
 // and commas separate values; r*v repeats a value; r* and two commas in a row
 // leave targets unchanged; a slash ends the read.  A value of the wrong form
-// or the end of the input ends the run with the error stop.
+// (a REAL beyond the range of single precision among them) or the end of the
+// input ends the run with the error stop.
 
 struct ReadTarget {
     enum class Kind { Int32, Int16, Real } kind;

@@ -103,6 +103,77 @@ TEST(FreeReadDeathTest, WrongFormAndEndOfInputStop) {
     EXPECT_ERROR_STOP(readOneReal("0*5\n"), "IO-02");
 }
 
+// A REAL beyond the largest single-precision number would become an
+// infinity, which no number of the required form is: it is refused as the
+// text "inf" is, by the error stop naming the text.  Below the smallest
+// numbers a value keeps what rounding to single precision gives.  The
+// limits: the largest float is (2 - 2**-23) x 2**127 = 3.40282347E38, and
+// a value from half a unit above it on (3.40282357E38) rounds to infinity.
+TEST(FreeReadDeathTest, RealsBeyondSinglePrecision) {
+    auto bitsOf = [](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    const float largest = std::numeric_limits<float>::max();
+    struct Accepted {
+        const char* text;
+        float want;
+    } accepted[] = {
+        {"3.4028235e38", largest},   {"-3.4028235e38", -largest}, {"3.40282356e38", largest},
+        {"34028235+31", largest},    {"1e-50", 0.0f},             {"-1e-50", -0.0f},
+        {"1e-45", 0x1p-149f},        {"7e-46", 0.0f},             {"1.1754944d-38", 0x1p-126f},
+    };
+    for (const Accepted& c : accepted) {
+        TextSource t(std::string(c.text) + "\n");
+        Real r = -9.0f;
+        readFree(t.src(), r);
+        EXPECT_EQ(bitsOf(r.f()), bitsOf(c.want)) << c.text;
+    }
+
+    auto readOneReal = [](const char* text) {
+        TextSource t(text);
+        Real a = 0.0f;
+        readFree(t.src(), a);
+    };
+    const char* refusedTexts[] = {"1e39", "-4e38", "3.5e38", "3.4028236e38", "1d39", "1+39", "-1q40", "2*1e39"};
+    for (const char* text : refusedTexts) {
+        // The text named is the value, without a repeat count; a plus sign
+        // is written \+ in the pattern.
+        std::string named;
+        for (char c : std::string(text).substr(std::string(text).find('*') + 1))
+            named += c == '+' ? std::string("\\+") : std::string(1, c);
+        EXPECT_ERROR_STOP(readOneReal((std::string(text) + "\n").c_str()),
+                          "IO-02 Value not of the required form \\(a number\\): '" + named + "'")
+            << text;
+    }
+    EXPECT_ERROR_STOP(readOneReal("inf\n"), "IO-02 Value not of the required form \\(a number\\): 'inf'");
+    // Among the values of a data file the first that overflows stops the
+    // read; the INTEGERs before it are read as ever.
+    EXPECT_ERROR_STOP(
+        {
+            TextSource t("3 2\n1.5 2.5 1e39 4\n");
+            std::int32_t counts[2];
+            readFree(t.src(), counts[0], counts[1]);
+            Real v[4];
+            readFree(t.src(), v[0], v[1], v[2], v[3]);
+        },
+        "IO-02 Value not of the required form \\(a number\\): '1e39'");
+
+    // Typed answers go through the same reader.
+    auto typed = [](const char* text) {
+        const std::string path = ::testing::TempDir() + "kx_typed_answer";
+        std::ofstream(path) << text;
+        std::freopen(path.c_str(), "r", stdin);
+        return readReal();
+    };
+    EXPECT_ERROR_STOP(typed("1e39\n"), "IO-02 Value not of the required form \\(a number\\): '1e39'");
+    EXPECT_ERROR_STOP(typed("  -4e38\n"), "IO-02 Value not of the required form \\(a number\\): '-4e38'");
+    EXPECT_EXIT(std::exit(bitsOf(typed("3.4028235e38\n").f()) == bitsOf(largest) ? 7 : 1),
+                ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(std::exit(typed("1e-50\n").f() == 0.0f ? 7 : 1), ::testing::ExitedWithCode(7), "");
+}
+
 TEST(AnswerLines, FirstCharactersPadded) {
     TextSource t("hello world\n\nabc\r\n");
     EXPECT_EQ(readLine(t.src(), 5), "hello");
