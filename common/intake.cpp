@@ -1,5 +1,6 @@
 #include "intake.h"
 
+#include <cstdint>
 #include <ctime>
 
 #include "datafile.h"
@@ -11,6 +12,14 @@ const char* const kUsualExplanation =
     "' format.  If this file is not ready then quit this module and',/,"
     "' prepare the data file.',2/,' Continue (y/n)? ',$)";
 const char* const kUsualNamePrompt = " Name of data file (with the extension)? ";
+
+std::vector<CountCheck> dataNotEmptyChecks() {
+    using C = CountCheck;
+    return {{C::Count::Cases, 1, INT32_MAX, C::Reaction::LayoutPause, " The data file has no cases!", "(/,A,/)",
+             "Press <ENTER> to continue"},
+            {C::Count::Variables, 1, INT32_MAX, C::Reaction::LayoutPause, " The data file has no variables!",
+             "(/,A,/)", "Press <ENTER> to continue"}};
+}
 
 namespace {
 

@@ -50,6 +50,12 @@ enum class RetryRule {
 
 struct Intake;
 
+// The count checks of a program that has no limits of its own on the
+// counts: a data file without a case or without a variable holds nothing
+// to analyse, and ends the run with " The data file has no cases!" (or "no
+// variables!"), a pause and the stop.
+std::vector<CountCheck> dataNotEmptyChecks();
+
 // The explanation and the name question that most programs ask.
 extern const char* const kUsualExplanation;
 extern const char* const kUsualNamePrompt;

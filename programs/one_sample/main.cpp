@@ -67,6 +67,7 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     cfg.retryPrompt = " Do you want to try again (y/n)?";
     cfg.retry = RetryRule::YesRetriesNoStops;
     cfg.closeAfterRead = false;
+    cfg.checks = dataNotEmptyChecks();
     cfg.readValues = intoVector(DATA);
     cfg.caseDisplay = kCaseDisplay;
     cfg.caseValues = caseFromVector(DATA, X);

@@ -45,6 +45,7 @@ IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     cfg.retryPrompt = " Do you want to try again (y/n)?";
     cfg.retry = RetryRule::YesRetriesNoStops;
     cfg.closeAfterRead = false;
+    cfg.checks = dataNotEmptyChecks();
     cfg.readValues = intoVector(DATA);
     cfg.caseDisplay =
         "(/,' Data: ',A,'  # Cases:',I4,'  # Variables:',I3,'  This case:',I3,/,79('-'),/,"
