@@ -1,5 +1,7 @@
 #include "dist.h"
 
+#include <cmath>
+
 #include "distance_order.h"
 #include "intake.h"
 #include "io.h"
@@ -58,11 +60,11 @@ bool countSamples(Mat<Real>& X1, int NCASE, Vec<int>& N, int& NSAMP) {
     return true;
 }
 
-bool fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, const Vec<int>& N, Span<Real> column,
-                const std::function<void(int K1, int K2)>& rowDone) {
-    bool complete = true;
+Filled fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, const Vec<int>& N, Span<Real> column,
+                  const std::function<void(int K1, int K2)>& rowDone) {
+    Filled filled = Filled::Complete;
     forEachPair(NCASE, [&](int K, int I, int J) {
-        if (!complete) return;
+        if (filled != Filled::Complete) return;
         Real T = 0.0f;
         if (o.ITYPE <= SQUARED_STD) {
             for (int L = 1; L <= NCHOS; ++L) {
@@ -88,7 +90,7 @@ bool fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, con
         const bool capped = o.DMAX > Real(0.0f);
         if (o.IRECIP == 1 && DK <= Real(1.0E-6f)) {
             if (!capped) {
-                complete = false;
+                filled = Filled::ReciprocalOfZero;
                 return;
             }
             DK = o.DMAX;
@@ -98,10 +100,15 @@ bool fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, con
         } else if (capped && !(DK < o.DMAX)) {
             DK = o.DMAX;
         }
+        // The distance file and the programs that read it take numbers only.
+        if (!std::isfinite(DK.f())) {
+            filled = Filled::NotFinite;
+            return;
+        }
 
         if (J == I - 1) rowDone(K - I + 2, K);  // the rows of case I are complete
     });
-    return complete;
+    return filled;
 }
 
 namespace {
@@ -260,13 +267,14 @@ void DIST(int NCASE, int NVAR, const Mat<Real>& X, int& NCOL, Mat<Real>& D, cons
     out.both("(/,A,I3)", " DISTANCE MATRIX", NCOL);
     Span<Real> column = D.column(NCOL);
     Values row;
-    const bool complete = fillColumn(o, NCASE, NCHOS, X1, N, column, [&](int K1, int K2) {
+    const Filled filled = fillColumn(o, NCASE, NCHOS, X1, N, column, [&](int K1, int K2) {
         row.clear();
         for (int K = K1; K <= K2; ++K) row << column(K);
         out.both("(7G11.3,:)", row);
     });
-    if (!complete) {
-        abandon(" Reciprocal of 0 not allowed!");
+    if (filled != Filled::Complete) {
+        abandon(filled == Filled::ReciprocalOfZero ? " Reciprocal of 0 not allowed!"
+                                                   : " Distances too large for the distance file!");
         NCOL = NCOL - 1;
     }
 }

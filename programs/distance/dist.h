@@ -54,12 +54,19 @@ Scaling toProportions(Mat<Real>& X1, int NCASE, int NCHOS);
 // is replaced by its whole number.  False at the first value that is not one.
 bool countSamples(Mat<Real>& X1, int NCASE, Vec<int>& N, int& NSAMP);
 
+// How the distances of a column end: all stored, or given up at the first
+// pair (in the distance order) whose distance of at most 1.0E-6 would be
+// stored as its reciprocal without a maximum, or whose stored distance is
+// not a finite number (an infinity from squares beyond the largest REAL, or
+// a not-a-number), which the distance file cannot hold.
+enum class Filled { Complete, ReciprocalOfZero, NotFinite };
+
 // The distances of all pairs of cases in the distance order into `column`,
 // with the reciprocal and maximum options; `rowDone(K1, K2)` is called when
-// the rows K1..K2 of a case are complete.  False when a distance of at most
-// 1.0E-6 would be stored as its reciprocal without a maximum: the column is
-// then left incomplete and the rows of that case are not reported.
-bool fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, const Vec<int>& N, Span<Real> column,
+// the rows K1..K2 of a case are complete.  A column given up is left
+// incomplete, and the rows of the case where it was given up are not
+// reported.
+Filled fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, const Vec<int>& N, Span<Real> column,
                 const std::function<void(int K1, int K2)>& rowDone);
 
 // One column of the distance store: the type menu, the options, the choice

@@ -15,7 +15,12 @@ from fractions import Fraction
 
 
 def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+    """x rounded to single precision: beyond the largest float (from half a
+    unit above it on), an infinity of its sign."""
+    try:
+        return struct.unpack("<f", struct.pack("<f", x))[0]
+    except OverflowError:
+        return math.copysign(math.inf, x)
 
 
 def z(x):

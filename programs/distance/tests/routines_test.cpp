@@ -31,6 +31,7 @@ Mat<Real> chosen(const std::vector<std::vector<float>>& cases) {
 }
 
 struct Column {
+    Filled filled;
     bool complete;
     std::vector<float> values;                // rows 1..n(n-1)/2
     std::vector<std::pair<int, int>> listed;  // the rows reported complete, case by case
@@ -39,7 +40,8 @@ struct Column {
 Column fill(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, const Vec<int>& N) {
     Mat<Real> D("D", MAXDIST, MAXCOL);
     Column c;
-    c.complete = fillColumn(o, NCASE, NCHOS, X1, N, D.column(2), [&](int K1, int K2) { c.listed.emplace_back(K1, K2); });
+    c.filled = fillColumn(o, NCASE, NCHOS, X1, N, D.column(2), [&](int K1, int K2) { c.listed.emplace_back(K1, K2); });
+    c.complete = c.filled == Filled::Complete;
     for (int K = 1; K <= NCASE * (NCASE - 1) / 2; ++K) c.values.push_back(D(K, 2).f());
     for (int K = 1; K <= MAXDIST; ++K) EXPECT_EQ(D(K, 1).f(), 0.0f) << "only the column given is written";
     return c;
@@ -115,7 +117,7 @@ TEST(Distances, AReciprocalOfZeroNeedsAMaximum) {
     // there is no maximum, after the row of case 2; a maximum takes its place.
     Mat<Real> X1 = chosen({{0, 0}, {3, 4}, {3, 4}});
     Column gone = fill({EUCLID, 1, 0.0f}, 3, 2, X1);
-    EXPECT_FALSE(gone.complete);
+    EXPECT_EQ(gone.filled, Filled::ReciprocalOfZero);
     EXPECT_EQ(gone.listed, (std::vector<std::pair<int, int>>{{1, 1}}));
     Column kept = fill({EUCLID, 1, 10.0f}, 3, 2, X1);
     EXPECT_TRUE(kept.complete);
@@ -124,6 +126,33 @@ TEST(Distances, AReciprocalOfZeroNeedsAMaximum) {
     // maximum the reciprocal is kept.
     Column capped = fill({EUCLID, 0, 5.0f}, 3, 2, X1);
     EXPECT_EQ(capped.values, (std::vector<float>{5.0f, 5.0f, 0.0f}));
+}
+
+TEST(Distances, ADistanceThatIsNotFiniteGivesUpTheColumn) {
+    // One variable 0, 1, 1e20, -1e20: the square of the difference of (3,1),
+    // 1e40, lies beyond the largest REAL (3.4E38), and so does its square
+    // root taken from the infinity.  The column is given up at that pair,
+    // after the row of case 2 (the distance 1).
+    Mat<Real> X1 = chosen({{0}, {1}, {1e20f}, {-1e20f}});
+    for (int type : {SQUARED, EUCLID}) {
+        Column gone = fill({type, 0, 0.0f}, 4, 1, X1);
+        EXPECT_EQ(gone.filled, Filled::NotFinite) << type;
+        EXPECT_EQ(gone.listed, (std::vector<std::pair<int, int>>{{1, 1}})) << type;
+    }
+    // A maximum is stored in place of every distance not below it, an
+    // infinite one included: the column is complete.
+    Column capped = fill({SQUARED, 0, 5.0f}, 4, 1, X1);
+    EXPECT_EQ(capped.filled, Filled::Complete);
+    EXPECT_EQ(capped.values, (std::vector<float>{1, 5, 5, 5, 5, 5}));
+
+    // Not a number: the sum of 3e38, 3e38 and 0 overflows, so the mean is
+    // infinite and every standardized value -inf (the SD, from double, is
+    // finite); their differences are not numbers.  The first pair gives up.
+    Mat<Real> S = chosen({{3e38f}, {3e38f}, {0}});
+    ASSERT_TRUE(standardize(S, 3, 1));
+    Column nan = fill({SQUARED_STD, 0, 0.0f}, 3, 1, S);
+    EXPECT_EQ(nan.filled, Filled::NotFinite);
+    EXPECT_TRUE(nan.listed.empty());
 }
 
 TEST(Distances, ADistanceOfExactly1EMinus6HasNoReciprocal) {

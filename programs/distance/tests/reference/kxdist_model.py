@@ -360,6 +360,8 @@ class Session:
                     d = dmax if dmax > 0 and r >= dmax else r
                 elif dmax > 0 and d >= dmax:
                     d = dmax
+                if not math.isfinite(d):
+                    self.abandon(" Distances too large for the distance file!")
                 row.append(d)
             self.both("(7G11.3,:)", *row)
             col += row
@@ -555,6 +557,23 @@ def wide_rows():
     return s
 
 
+def distances_too_large():
+    """Squares beyond the range of single precision: the squared Euclidean
+    distances of 0, 1e20 and -1e20 are all infinite, so that column is given
+    up after its heading, with no row listed; the standardized column built
+    before it is kept and saved alone."""
+    s = Session("big.dat", "Big values\n3 1\n0\n1e20\n-1e20\n")
+    s.opened("big.dat")
+    s.case_menu("D")
+    s.column_menu(0, "C")
+    c1 = s.column(1, ["2"], recip="n", dmax="0", rounds=((["y"], ""),))
+    s.column_menu(1, "C")
+    assert s.column(2, ["3"], recip="n", dmax="0", rounds=((["y"], ""),)) is None
+    s.column_menu(1, "S")
+    s.save(["big.dis"], [c1])
+    return s
+
+
 def no_file():
     """Save at the first column menu: no file."""
     s = Session("three.dat", THREE)
@@ -601,6 +620,7 @@ CASES = {
     "three_cases": three_cases,
     "abandoned_columns": abandoned_columns,
     "wide_rows": wide_rows,
+    "distances_too_large": distances_too_large,
     "no_file_without_columns": no_file,
     "cannot_save": cannot_save,
     "count_two_cases": count_refused("two", "2 3", " Too few or too many cases!"),
