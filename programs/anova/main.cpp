@@ -1,6 +1,7 @@
 // KXAnova: the start-up and data-file intake, the choice of factors, data
 // variable and transformation, the case listing, the randomization settings
 // and the choice of what is randomized; then one randomization test.
+#include <algorithm>
 #include <memory>
 
 #include "anova.h"
@@ -131,6 +132,14 @@ int askWhatToRandomize() {
     }
 }
 
+// A level number: the value plus 0.5, truncated, in the 16-bit store.  A
+// number beyond the store is held as the largest of its sign, +-32767, so
+// that it stays outside the levels 1 to 20 and ends the run as any such
+// level does, instead of wrapping round into them (65537 would be 1).
+Int2 level(Real value) {
+    return static_cast<Int2>(std::clamp(ifix(value + Real(0.5f)), -32767, 32767));
+}
+
 }  // namespace
 
 int main() {
@@ -158,7 +167,7 @@ int main() {
     for (int I = 1; I <= NCASE; ++I) {
         for (int J = 1; J <= NVAR; ++J) DATA1(J) = DATA((I - 1) * NVAR + J);
         // A level is the value rounded to the nearest whole number.
-        for (int J = 1; J <= NF; ++J) IG(I, J) = static_cast<Int2>(ifix(DATA1(IV(J)) + Real(0.5f)));
+        for (int J = 1; J <= NF; ++J) IG(I, J) = level(DATA1(IV(J)));
         X(I) = DATA1(IV(NF + 1));
         if (!transform(ITRAN, X(I))) {
             out.con("(/,A,/)", failures[ITRAN - 1]);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transcript.h"
@@ -197,18 +199,53 @@ TEST(Seed, SameSeedSameRun) {
 
 // -------------------------------------------------------------------------
 // A level number outside 1 to 20 ends the run with the error stop on the
-// first analysis: the listing is in the run log, the table is not.
+// first analysis: the listing is in the run log, the table is not.  A level
+// beyond the 16-bit store (65537 would wrap to level 1, -65535 to level 2)
+// is held as the largest level of its sign, +-32767, and ends the same way.
 
 TEST(Levels, OutsideOneToTwentyEndTheRun) {
-    // 0.49 rounds to level 0, 20.5 to level 21.
-    for (const char* bad : {"0.49", "20.5"}) {
-        std::string data = std::string("Bad level\n4 2\n1 1\n1 2\n2 3\n") + bad + " 4\n";
-        Result r = run(data, kIntake + lines({"1", "1", "2", "0", "5", "1", "1", "X"}) + "\n\n");
-        EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_NE(r.console.find("*ERR* AB-01"), std::string::npos) << bad;
-        const char* row = bad[0] == '0' ? "    4    0    0    0   0.400E+01" : "    4   21    0    0   0.400E+01";
-        EXPECT_NE(r.log.find(row), std::string::npos) << r.log;
-        EXPECT_EQ(r.log.find("ANALYSIS OF VARIANCE"), std::string::npos) << bad;
+    struct Level {
+        const char* value;  // the value of case 4's factor variable
+        const char* row;    // case 4's row of the listing: (4I5,E12.3)
+        const char* index;  // the level named by the error stop
+    } levels[] = {
+        {"0.49", "    4    0    0    0   0.400E+01", "0"},  // rounds to 0
+        {"20.5", "    4   21    0    0   0.400E+01", "21"},
+        {"65537", "    432767    0    0   0.400E+01", "32767"},
+        {"65556.5", "    432767    0    0   0.400E+01", "32767"},
+        {"1e10", "    432767    0    0   0.400E+01", "32767"},
+        {"-65535", "    4*****    0    0   0.400E+01", "-32767"},  // -32767 needs six columns
+    };
+    auto runWith = [](const char* value) {
+        std::string data = std::string("Bad level\n4 2\n1 1\n1 2\n2 3\n") + value + " 4\n";
+        return run(data, kIntake + lines({"1", "1", "2", "0", "5", "1", "1", "X"}) + "\n\n");
+    };
+    // The console up to the first line of the error stop's report (the
+    // routine lines that follow depend on the build).
+    auto reported = [](const std::string& console) {
+        const std::size_t at = console.find("*ERR*");
+        return at == std::string::npos ? console : console.substr(0, console.find("\r\n", at) + 2);
+    };
+    const Result twentyOne = runWith("20.5");
+    for (const Level& l : levels) {
+        const Result r = runWith(l.value);
+        EXPECT_EQ(r.status, 2) << l.value;
+        const std::string console = reported(r.console);
+        const std::string report = std::string("*ERR* AB-01 Index ") + l.index + " outside the bounds 1 to 20 of IC1\r\n";
+        EXPECT_EQ(console.substr(console.size() - std::min(console.size(), report.size())), report) << l.value;
+        EXPECT_NE(r.log.find(std::string(l.row) + "\r\n"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("ANALYSIS OF VARIANCE"), std::string::npos) << l.value;
+        // Apart from its row and the level named, the run is that of level 21.
+        auto asTwentyOne = [&](std::string text) {
+            for (auto [from, to] : {std::pair<std::string, std::string>{l.row, "    4   21    0    0   0.400E+01"},
+                                    {std::string("Index ") + l.index + " ", "Index 21 "}}) {
+                const std::size_t at = text.find(from);
+                if (at != std::string::npos) text.replace(at, from.size(), to);
+            }
+            return kx::testing::maskDate(text);
+        };
+        EXPECT_EQ(asTwentyOne(r.log), kx::testing::maskDate(twentyOne.log)) << l.value;
+        EXPECT_EQ(asTwentyOne(console), kx::testing::maskDate(reported(twentyOne.console))) << l.value;
     }
 }
 
