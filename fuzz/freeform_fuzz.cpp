@@ -3,6 +3,7 @@
 // answer and a text answer.  The first bytes of an input choose the reads,
 // the rest is the text read.  Every read must end normally or in the error
 // stop; any other end, and any fault the sanitizers see, is a finding.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +38,12 @@ void readOne(LineSource& src, std::uint8_t how) {
             Real v[4] = {7.0f, 7.0f, 7.0f, 7.0f};
             ReadTarget t[4] = {v[0], v[1], v[2], v[3]};
             readFree(src, t, static_cast<std::size_t>(n));
+            // A REAL read is a number: never an infinity or a not-a-number.
             // The values read go on to be written, as the programs do.
-            for (int k = 0; k < n; ++k) (void)freeReal(v[k].f());
+            for (int k = 0; k < n; ++k) {
+                if (!std::isfinite(v[k].f())) std::abort();
+                (void)freeReal(v[k].f());
+            }
             break;
         }
         case 3:
