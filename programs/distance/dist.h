@@ -67,7 +67,7 @@ enum class Filled { Complete, ReciprocalOfZero, NotFinite };
 // incomplete, and the rows of the case where it was given up are not
 // reported.
 Filled fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, const Vec<int>& N, Span<Real> column,
-                const std::function<void(int K1, int K2)>& rowDone);
+                  const std::function<void(int K1, int K2)>& rowDone);
 
 // One column of the distance store: the type menu, the options, the choice
 // of variables, the preparation of the chosen values and the column with
