@@ -14,8 +14,11 @@ int askNRAND(const Prompt& p, NrandCheck check, int least) {
     while (true) {
         p.ask();
         int NRAND = readInt();
-        if (NRAND >= (check == NrandCheck::AskAgain ? least : 1) || check == NrandCheck::None) return NRAND;
-        if (check == NrandCheck::SetToOne) return 1;
+        if (check == NrandCheck::None) return NRAND;
+        // More than the counts can hold is asked for again, whatever the check.
+        if (NRAND > kMaxNRAND) continue;
+        if (check == NrandCheck::SetToOne) return NRAND < 1 ? 1 : NRAND;
+        if (NRAND >= least) return NRAND;
     }
 }
 

@@ -19,12 +19,18 @@ struct Prompt {
     void ask() const;
 };
 
+// The most randomizations a test can make: its counts are REALs, which grow
+// one at a time only up to 2**24; past that, adding 1 leaves a count as it
+// is and the significance levels come out wrong.
+inline constexpr int kMaxNRAND = 16777216;
+
 // What happens to a number of randomizations below 1 (or below the least
-// number a test can use, where askNRAND is given one).
+// number a test can use, where askNRAND is given one).  A number above
+// kMaxNRAND is asked for again, without a message, except with None.
 enum class NrandCheck {
     AskAgain,  // the question again, without a message
     SetToOne,  // taken as 1, without a message
-    None,      // kept as typed
+    None,      // kept as typed: the caller checks it
 };
 
 // How the real answer to the seed question becomes ISEED in 1..30000.
@@ -34,7 +40,8 @@ enum class SeedRule {
     TruncateForce,  // INT(SEED), then outside 1..30000 becomes 30000
 };
 
-// With AskAgain the question comes again while the answer is below `least`.
+// With AskAgain the question comes again while the answer is below `least`
+// or above kMaxNRAND; with SetToOne while it is above kMaxNRAND.
 int askNRAND(const Prompt& p, NrandCheck check, int least = 1);
 // SKIP: the integer part of the smaller of the answer and 1000, at least 1.
 int askSKIP(const Prompt& p);

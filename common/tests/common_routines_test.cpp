@@ -372,6 +372,19 @@ TEST(Settings, ListingAndPercentages) {
     EXPECT_EQ(percent(1, 8).f(), 12.5f);
 }
 
+// The most randomizations a program takes is the most a count can hold: a
+// statistic that every randomization reaches, counted from 1 for the
+// observed data and then once per randomization, is counted exactly up to
+// kMaxNRAND and gives 100%; one randomization more would not be counted.
+TEST(Settings, CountsHoldEveryRandomizationUpToTheLimit) {
+    Real count = 1.0f;
+    for (int IRAND = 2; IRAND <= kMaxNRAND; ++IRAND) count += Real(1.0f);
+    EXPECT_EQ(count.f(), 16777216.0f);
+    EXPECT_EQ(percent(count, kMaxNRAND).f(), 100.0f);
+    Real beyond = count + Real(1.0f);
+    EXPECT_EQ(beyond.f(), count.f());
+}
+
 // ---------------------------------------------------------------------------
 // Data file
 

@@ -13,9 +13,6 @@ using namespace kx2samp;
 
 namespace {
 
-// Beyond this many randomizations the REAL counts of the test stop counting.
-constexpr int kMaxNRAND = 16777216;
-
 IntakeConfig intakeConfig(Vec<Real>& DATA, Vec<Real>& X) {
     IntakeConfig cfg;
     cfg.banner =

@@ -338,7 +338,7 @@ class Run:
         while True:
             self.ask(["", " How many randomizations? "])
             nrand = self.number(0, int)
-            if nrand >= 1:
+            if 1 <= nrand <= 16777216:
                 break
         self.ask(["", " The SKIP factor for output of randomization results must now",
                   " be chosen.  For example, if SKIP = 1 then all results will be",

@@ -429,7 +429,7 @@ def play(run):
     while True:
         run.prompt(" How many randomizations? ")
         nrand = run.integer(0)
-        if nrand >= 1:
+        if 1 <= nrand <= 16777216:
             break
     run.lines("log", ["", " Random number seed =" + I(iseed, 6) + "."])
     run.lines("console", ["", " You must now choose the SKIP factor for output.  For example,",

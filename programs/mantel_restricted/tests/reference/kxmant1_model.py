@@ -372,7 +372,7 @@ class Model(Dialogue):
         while True:
             self.con.append("\n How many randomizations? ")
             self.nrand = self.integer()
-            if self.nrand >= 1:
+            if 1 <= self.nrand <= 16777216:
                 break
         self.con.append("\n You must now choose the SKIP factor for output.  For example,\n"
                         " SKIP = 1 means that all randomized test statistics will be\n"

@@ -164,7 +164,7 @@ class Model(Dialogue):
         while True:
             self.con.append("\n How many randomizations? ")
             nrand = self.integer()
-            if nrand >= 1:
+            if 1 <= nrand <= 16777216:
                 break
         self.con.append("\n The SKIP factor for output of randomization results must now\n"
                         " be chosen.  For example, if SKIP = 1 then all results will be\n"

@@ -331,7 +331,7 @@ def setup(s, ncase, nvar, data):
     while True:
         s.c(NL + " Number of randomizations required? ")
         nrand = s.number(0, "int")
-        if nrand >= 1:
+        if 1 <= nrand <= 16777216:
             break
     s.c(NL + " You must define the SKIP factor.  For example, SKIP = 1 means" + NL
         + " print for every randomization; SKIP = 10 means print every" + NL
