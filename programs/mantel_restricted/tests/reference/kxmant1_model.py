@@ -21,7 +21,8 @@ group from the sorted member lists with the Wichmann-Hill generator, and
 the residual test.  Every REAL operation is rounded to single precision
 (kxref.f32 of one double operation); a zero result is +0.  Python orders a
 NaN unlike the suite, so only data whose statistics are finite are
-modelled.  It shares no code with the program.
+modelled.  A scratch file that passes the case's file_size_limit ends the
+run with the error stop.  It shares no code with the program.
 
 The banner's date line is masked by the tests; the model writes a fixed date.
 """
@@ -30,7 +31,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxdialogue import E, F, G, I, Dialogue, Stop, case_values  # noqa: E402
+from kxdialogue import E, F, G, I, SCRATCH_FAILURE, Dialogue, Scratch, Stop, case_values  # noqa: E402
 from kxref import Rand, add, div, f32, mul, sub, syminv  # noqa: E402
 from kxref import read_real as nearest_real, round_trip as through_scratch  # noqa: E402
 
@@ -153,6 +154,8 @@ class Model(Dialogue):
     def __init__(self, folder):
         Dialogue.__init__(self, folder)
         self.files = {}
+        self.scratch = Scratch(folder)
+        self.status = 0
 
     def real_answer(self):
         return nearest_real(self.tokens()[0])
@@ -160,6 +163,14 @@ class Model(Dialogue):
     def cannot_create(self, name):
         """A results file is not made where a folder has its name, nor over the data file."""
         return os.path.isdir(os.path.join(self.folder, "files", name)) or self.data_name == name
+
+    def to_scratch(self):
+        """A column of the data written to the scratch file; one that does not
+        reach it ends the run with the error stop (on a line of its own)."""
+        if not self.scratch.write(self.ndist):
+            self.con.append("\n" + SCRATCH_FAILURE + "\n")
+            self.status = 2
+            raise Stop()
 
     def run(self):
         self.new_analysis()
@@ -243,11 +254,13 @@ class Model(Dialogue):
         idep = nx = igeog = 0
         top = min(nvar - 1, 5)
         while True:
+            self.scratch.afresh()
             while True:
                 self.con.append("\n Which variable holds dependent distances (1 - " + I(nvar, 2) + ")? ")
                 idep = self.integer()
                 if 1 <= idep <= nvar:
                     break
+            self.to_scratch()
             while True:
                 self.con.append("\n How many regression variable matrices (1-" + I(top, 1) + ")? ")
                 nx = self.integer()
@@ -266,6 +279,7 @@ class Model(Dialogue):
                         jx.append(j)
                         break
                     self.con.append("Out or range or already chosen!\n")
+                self.to_scratch()
             while True:
                 self.con.append("\n For later use it may be necessary to know which variable (if\n"
                                 " any) holds the geographical distances.  Which variable is this\n"
@@ -551,3 +565,5 @@ if __name__ == "__main__":
         print(log)
     else:
         model.write(console, log, model.files)
+        if model.status != 0:
+            open(os.path.join(folder, "exit"), "w").write("%d\n" % model.status)
