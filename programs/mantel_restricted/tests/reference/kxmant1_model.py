@@ -21,8 +21,10 @@ group from the sorted member lists with the Wichmann-Hill generator, and
 the residual test.  Every REAL operation is rounded to single precision
 (kxref.f32 of one double operation); a zero result is +0.  Python orders a
 NaN unlike the suite, so only data whose statistics are finite are
-modelled.  A scratch file that passes the case's file_size_limit ends the
-run with the error stop.  It shares no code with the program.
+modelled.  A results file that leads to /dev/full (a full disk) is said to
+be lost once it is complete; a scratch file that passes the case's
+file_size_limit ends the run with the error stop.  It shares no code with
+the program.
 
 The banner's date line is masked by the tests; the model writes a fixed date.
 """
@@ -163,6 +165,19 @@ class Model(Dialogue):
     def cannot_create(self, name):
         """A results file is not made where a folder has its name, nor over the data file."""
         return os.path.isdir(os.path.join(self.folder, "files", name)) or self.data_name == name
+
+    def full_disk(self, name):
+        """A results file that leads to a device that is always full: it is made, but
+        nothing written reaches it."""
+        return os.path.realpath(os.path.join(self.folder, "files", name)) == "/dev/full"
+
+    def written(self, name, text):
+        """A results file complete: kept, or said on both to be lost, with a pause."""
+        if self.full_disk(name):
+            self.both("\n File " + name + " could not be written!\n")
+            self.pause()
+        else:
+            self.files[name] = text
 
     def to_scratch(self):
         """A column of the data written to the scratch file; one that does not
@@ -375,7 +390,7 @@ class Model(Dialogue):
                 self.both("    .\n")
         self.pause()
         if dat is not None:
-            self.files["MANT1.DAT"] = dat.rstrip("\n") + "\n"
+            self.written("MANT1.DAT", dat.rstrip("\n") + "\n")
 
         # the settings
         self.con.append("\n Random number seed in range 1-30000? ")
@@ -513,7 +528,7 @@ class Model(Dialogue):
                 self.both("    .\n")
             X.append([1.0, geog[k - 1]])
         if res is not None:
-            self.files["MANT1.RES"] = res
+            self.written("MANT1.RES", res)
         beta0, _, _, syy, rss, _ = fits.fit(X, Y, 1, 2, 0.0)
         mse = div(rss, real(ndist - 2))
         fobs = div(sub(syy, rss), mse)
