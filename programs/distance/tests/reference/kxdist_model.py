@@ -577,15 +577,21 @@ def no_file():
     return s
 
 
-def cannot_save():
-    """A name that cannot be opened, and no new name: the columns are lost,
-    nothing is written."""
+def one_column_at_save():
+    """Three cases, one column of squared Euclidean distances, then S."""
     s = Session("three.dat", THREE)
     s.opened("three.dat")
     s.case_menu("D")
     s.column_menu(0, "C")
     c1 = s.column(1, ["4"], recip="n", dmax="0", rounds=((["y", "n"], ""),))
     s.column_menu(1, "S")
+    return s, c1
+
+
+def cannot_save():
+    """A name that cannot be opened, and no new name: the columns are lost,
+    nothing is written."""
+    s, c1 = one_column_at_save()
     s.save(["no/such/folder/x.dis"], [c1], cannot_open={"no/such/folder/x.dis": "n"})
     return s
 
@@ -593,12 +599,7 @@ def cannot_save():
 def distance_file_cannot_be_written():
     """The distance file on a full disk (a link to /dev/full): it opens, but
     the distances do not reach it; that is said, never "saved"."""
-    s = Session("three.dat", THREE)
-    s.opened("three.dat")
-    s.case_menu("D")
-    s.column_menu(0, "C")
-    c1 = s.column(1, ["4"], recip="n", dmax="0", rounds=((["y", "n"], ""),))
-    s.column_menu(1, "S")
+    s, c1 = one_column_at_save()
     s.save(["three.dis"], [c1], full={"three.dis"})
     return s
 
