@@ -17,8 +17,8 @@ namespace kx {
 
 void Sink::write(std::string_view bytes) {
     if (!f_ || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
-        errorStop(ErrorCode::FileFailure, "A file could not be written");
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size() && failure_)
+        errorStop(ErrorCode::FileFailure, failure_);
     atLineStart_ = bytes.back() == '\n';
 }
 
@@ -46,6 +46,11 @@ bool LineSource::next(std::string& line) {
 namespace {
 
 void flushConsole() { consoleOut().flush(); }
+
+// Writes out what a stream holds back; false when that, or any write to
+// the stream before it, did not reach the file.  A short text fails only
+// here, when the stream first passes it on.
+bool flushed(std::FILE* f) { return std::fflush(f) == 0 && !std::ferror(f); }
 
 }  // namespace
 
@@ -481,8 +486,7 @@ namespace {
 // run with the error stop, as any failure to write it does.
 void flushRunLog() {
     std::FILE* f = runLog().file();
-    if (f && (std::fflush(f) != 0 || std::ferror(f)))
-        errorStop(ErrorCode::FileFailure, "The run log KX.LOG could not be written");
+    if (f && !flushed(f)) errorStop(ErrorCode::FileFailure, "The run log KX.LOG could not be written");
 }
 
 }  // namespace
@@ -583,9 +587,11 @@ std::FILE* openReplace(const std::string& name) {
     return std::fopen(name.c_str(), "wb");
 }
 
-bool writeWhole(std::FILE* f, std::string_view text) {
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
+bool OutputFile::close() {
+    std::FILE* f = sink_.file();
+    if (!f) return true;
+    sink_ = Sink(nullptr, nullptr);
+    const bool ok = flushed(f);
     return std::fclose(f) == 0 && ok;
 }
 
@@ -594,14 +600,20 @@ std::string trimRight(const std::string& s) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-ScratchFile::ScratchFile() : f_(std::tmpfile()), sink_(f_), src_(f_) {
+namespace {
+
+constexpr const char* kScratchFailure = "The scratch file could not be written";
+
+}  // namespace
+
+ScratchFile::ScratchFile() : f_(std::tmpfile()), sink_(f_, kScratchFailure), src_(f_) {
     if (!f_) errorStop(ErrorCode::FileFailure, "The scratch file could not be created");
 }
 
 ScratchFile::~ScratchFile() { close(); }
 
 LineSource& ScratchFile::rewind() {
-    std::fflush(f_);
+    if (!flushed(f_)) errorStop(ErrorCode::FileFailure, kScratchFailure);
     std::rewind(f_);
     return src_;
 }

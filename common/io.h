@@ -17,8 +17,15 @@ namespace kx {
 // already rendered, CR LF included.
 class Sink {
 public:
+    // The error stop's message when a write does not reach the file.
+    static constexpr const char* kWriteFailure = "A file could not be written";
+
     Sink() = default;
-    explicit Sink(std::FILE* f) : f_(f) {}
+    // A write that fails ends the run with the error stop and `failure`;
+    // with no failure message the run goes on and the stream keeps the
+    // failure for the file's owner, who learns of it at the close
+    // (OutputFile).
+    explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
     void write(std::string_view bytes);
     void flush();
     bool isOpen() const { return f_ != nullptr; }
@@ -28,6 +35,7 @@ public:
 
 private:
     std::FILE* f_ = nullptr;
+    const char* failure_ = kWriteFailure;
     bool atLineStart_ = true;
 };
 
@@ -242,14 +250,37 @@ void protectDataFile(std::FILE* f);
 // nullptr when it cannot, and when the name leads to the data file of the
 // run or to the run log, whose content is never replaced.
 std::FILE* openReplace(const std::string& name);
-// Writes the whole text to a file opened for writing and closes it; false
-// when any byte did not reach the file or the file did not close cleanly.
-bool writeWhole(std::FILE* f, std::string_view text);
+
+// An output file of the run (opened by openReplace), written from its
+// beginning through its sink and then closed.  A write that does not reach
+// the file (a full disk, a file-size limit) does not end the run: close()
+// tells of it, so that the program can say so and go on.  A small file
+// fails only when it is flushed at its close.
+class OutputFile {
+public:
+    // `f` may be nullptr (a file that could not be created): writes then go
+    // nowhere and close() has nothing to tell.
+    explicit OutputFile(std::FILE* f) : sink_(f, nullptr) {}
+    ~OutputFile() { close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    bool isOpen() const { return sink_.isOpen(); }
+    Sink& sink() { return sink_; }
+    // Completes and closes the file; false when any byte written did not
+    // reach it (a write, the last flush or the close failed).
+    bool close();
+
+private:
+    Sink sink_;
+};
+
 // A typed name without its trailing blanks: the name a file is opened under.
 std::string trimRight(const std::string& s);
 
 // A nameless file written and read back in order; gone when closed or when
-// the run ends.
+// the run ends.  A write that does not reach it (a full temporary folder, a
+// file-size limit), found at the write or when it is flushed to be read
+// back, ends the run with the error stop.
 class ScratchFile {
 public:
     ScratchFile();
@@ -257,7 +288,8 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
     Sink& sink() { return sink_; }
-    // Back to the beginning for reading.
+    // Back to the beginning for reading, once every byte written is in
+    // the file.
     LineSource& rewind();
     void close();
 

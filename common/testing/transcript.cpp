@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,9 +68,11 @@ fs::path freshFolder() {
 
 namespace {
 
-// Runs the binary in `dir` with stdin from `answers`, stdout to `console`;
-// returns the exit status, or -1 when it had to be killed.
-int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console) {
+// Runs the binary in `dir` with stdin from `answers`, stdout to `console`,
+// and, when `fileSizeLimit` is not 0, every file it writes limited to that
+// many bytes; returns the exit status, or -1 when it had to be killed.
+int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console,
+          rlim_t fileSizeLimit = 0) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
@@ -78,6 +81,15 @@ int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, 
         if (in < 0 || outFd < 0) _exit(126);
         dup2(in, 0);
         dup2(outFd, 1);
+        if (fileSizeLimit != 0) {
+            // A write beyond the limit then fails (the signal, ignored
+            // across the exec, would end the program instead).
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit r;
+            if (getrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
+            r.rlim_cur = fileSizeLimit;
+            if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
+        }
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -133,13 +145,57 @@ std::string maskDate(const std::string& text) {
     return std::regex_replace(text, date, " Date: DD/MM/YYYY  Time: HH:MM");
 }
 
+std::string withoutRoutineLines(const std::string& console) {
+    static const std::regex routine("      at line [0-9]+ of [^ ]+ \\(.*\\)\r?\n?");
+    std::string kept;
+    bool inReport = false;
+    std::size_t start = 0;
+    while (start < console.size()) {
+        std::size_t end = console.find('\n', start);
+        end = end == std::string::npos ? console.size() : end + 1;
+        const std::string line = console.substr(start, end - start);
+        start = end;
+        if (inReport && std::regex_match(line, routine)) continue;
+        inReport = line.rfind("*ERR* ", 0) == 0;
+        kept += line;
+    }
+    return kept;
+}
+
+namespace {
+
+// Why the case cannot run here: a link among its files that leads nowhere
+// (a device this machine lacks), or a file size limit above the one the
+// tests themselves run under.  "" when it can run.
+std::string cannotRun(const fs::path& caseDir, rlim_t fileSizeLimit) {
+    if (fs::exists(caseDir / "files")) {
+        for (const auto& e : fs::recursive_directory_iterator(caseDir / "files"))
+            if (e.is_symlink() && !fs::exists(e.path()))
+                return e.path().filename().string() + " leads to " + fs::read_symlink(e.path()).string() +
+                       ", which is not here";
+    }
+    struct rlimit r;
+    if (fileSizeLimit != 0 && (getrlimit(RLIMIT_FSIZE, &r) != 0 || r.rlim_max < fileSizeLimit))
+        return "files may not grow to the case's file size limit here";
+    return "";
+}
+
+}  // namespace
+
 Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path& keep) {
     Outcome o;
+    rlim_t fileSizeLimit = 0;
+    if (fs::exists(caseDir / "file_size_limit"))
+        fileSizeLimit = static_cast<rlim_t>(std::stoull(readFile(caseDir / "file_size_limit")));
+    o.skipped = cannotRun(caseDir, fileSizeLimit);
+    if (!o.skipped.empty()) return o;
     fs::path dir = freshFolder();
     fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
-    if (fs::exists(caseDir / "files"))
-        fs::copy(caseDir / "files", dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console);
+    // Links stay links: an output file may lead to a device.
+    const auto copying =
+        fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks;
+    if (fs::exists(caseDir / "files")) fs::copy(caseDir / "files", dir, copying);
+    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console, fileSizeLimit);
 
     int wantStatus = 0;
     if (fs::exists(caseDir / "exit")) wantStatus = std::stoi(readFile(caseDir / "exit"));
@@ -155,7 +211,7 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
         }
     };
     std::string gotConsole = readFile(console);
-    compare("console", readFile(caseDir / "console"), gotConsole);
+    compare("console", readFile(caseDir / "console"), withoutRoutineLines(gotConsole));
     bool logExpected = fs::exists(caseDir / "KX.LOG");
     bool logThere = fs::exists(dir / "KX.LOG");
     if (logExpected && logThere) {
@@ -176,11 +232,10 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
         }
     }
     if (!keep.empty()) {
+        fs::remove_all(keep);  // nothing of an earlier run stays
         fs::create_directories(keep);
         fs::copy_file(console, keep / "console", fs::copy_options::overwrite_existing);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::copy(e.path(), keep / e.path().filename(),
-                     fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+        for (const auto& e : fs::directory_iterator(dir)) fs::copy(e.path(), keep / e.path().filename(), copying);
     }
     fs::remove_all(dir);
     fs::remove(console);

@@ -6,11 +6,20 @@
 // A case is a folder:
 //   answers        what the user types, line by line
 //   files/         copied into the folder before the run (data files, an
-//                  existing KX.LOG, ...)
-//   console        the expected console output
+//                  existing KX.LOG, ...); a symbolic link is copied as a
+//                  link (MANT1.DAT -> /dev/full: a file on a full disk),
+//                  and a case with a link that leads nowhere here is
+//                  skipped
+//   console        the expected console output; a case that ends in the
+//                  error stop gives the report's first line ("*ERR* ...")
+//                  and not the routine lines after it, which name source
+//                  lines that move with every edit: the run's routine
+//                  lines are checked for their form only
 //   KX.LOG         the expected run log (absent: no run log may be left)
 //   expect/        further files the run must leave, compared exactly
 //   exit           the expected exit status (absent: 0)
+//   file_size_limit  a number of bytes: no file the program writes may
+//                  grow beyond it (a longer write fails, as on a full disk)
 #pragma once
 
 #include <filesystem>
@@ -43,9 +52,15 @@ std::string testName(std::string name);
 // Replaces every " Date: dd/mm/yyyy  Time: hh:mm" with a fixed mask.
 std::string maskDate(const std::string& text);
 
+// The console output without the routine lines of an error report (the
+// lines "      at line <n> of <file> (<routine>)" that follow its "*ERR*"
+// line).
+std::string withoutRoutineLines(const std::string& console);
+
 struct Outcome {
     bool ok = true;
-    std::string report;  // what differs, when not ok
+    std::string report;   // what differs, when not ok
+    std::string skipped;  // why the case cannot run here ("" when it ran)
 };
 
 // Runs one case; `keep` (if not empty) receives the actual outputs.

@@ -26,6 +26,7 @@ TEST_P(Transcript, MatchesExactly) {
     fs::path caseDir = fs::path(KX_CASES_DIR) / GetParam();
     fs::path keep = fs::path(KX_ACTUAL_DIR) / GetParam();
     kx::testing::Outcome o = kx::testing::runCase(KX_PROGRAM, caseDir, keep);
+    if (!o.skipped.empty()) GTEST_SKIP() << o.skipped;
     EXPECT_TRUE(o.ok) << o.report;
 }
 

@@ -4,10 +4,12 @@
 #include "expect_stop.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
@@ -430,7 +432,7 @@ TEST(Files, OutputNeverReplacesTheDataFileOrTheRunLog) {
     fs::remove_all(dir);
 }
 
-TEST(Files, WholeTextWrittenOrFailureReported) {
+TEST(Files, OutputFileTellsAtItsCloseWhetherEverythingReachedIt) {
     // Lines of layouts gathered in a text, as for a file written at once.
     std::string text;
     out.text(text, "(' DATA:',A)", " x");
@@ -440,17 +442,58 @@ TEST(Files, WholeTextWrittenOrFailureReported) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     int copy = dup(fileno(f));
-    EXPECT_TRUE(writeWhole(f, text));
+    OutputFile file(f);
+    file.sink().write(text);
+    EXPECT_TRUE(file.close());
     char back[64] = {};
     EXPECT_EQ(pread(copy, back, sizeof back, 0), static_cast<ssize_t>(text.size()));
     EXPECT_EQ(std::string(back), text);
     close(copy);
 
-    // A device that is always full: the bytes do not reach it.
-    for (std::size_t n : {std::size_t{1}, std::size_t{100000}}) {  // a short text fails only when flushed
-        std::FILE* full = std::fopen("/dev/full", "wb");
-        ASSERT_NE(full, nullptr);
-        EXPECT_FALSE(writeWhole(full, std::string(n, 'x'))) << n;
+    // A device that is always full: the bytes do not reach it.  A short
+    // text fails only when it is flushed at the close, a long one already
+    // while it is written; neither ends the run, and the writes after a
+    // failure go on quietly.
+    for (std::size_t n : {std::size_t{1}, std::size_t{100000}}) {
+        OutputFile full(std::fopen("/dev/full", "wb"));
+        ASSERT_TRUE(full.isOpen());
+        full.sink().write(std::string(n, 'x'));
+        out.to(full.sink(), "(A)", "more");
+        EXPECT_FALSE(full.close()) << n;
+    }
+
+    // A file that could not be created takes the writes and loses nothing.
+    OutputFile none(nullptr);
+    out.to(none.sink(), "(A)", "nowhere");
+    EXPECT_TRUE(none.close());
+}
+
+// Every file may grow to `bytes` only: a longer write fails as on a full
+// disk (the signal that would end the process instead is ignored).
+void limitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit r;
+    if (getrlimit(RLIMIT_FSIZE, &r) != 0) std::exit(9);
+    r.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &r) != 0) std::exit(9);
+}
+
+// The scratch file takes whole columns and gives them back: when its bytes
+// do not reach it, the run ends with the error stop that names it, whether
+// a long column fails while it is written or a short one only when the
+// file is flushed to be read back.  (The limit is far above the report.)
+TEST(FilesDeathTest, ScratchFileThatCannotBeWrittenStops) {
+    for (std::size_t n : {std::size_t{200}, std::size_t{100000}}) {  // 3.2 KB, below one buffer; 1.6 MB
+        EXPECT_ERROR_STOP(
+            {
+                limitFileSize(1024);
+                ScratchFile s;
+                std::vector<Real> v(n, Real(1.5f));
+                freeWriteReals(s.sink(), v.data(), n);
+                readFreeEach(s.rewind(), n, [&](std::size_t k) { return ReadTarget(v[k]); });
+                std::exit(0);
+            },
+            "IO-04 The scratch file could not be written");
     }
 }
 

@@ -47,7 +47,9 @@ void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int 
         }
     }
 
-    if (writeWhole(f, distanceFile(TITLE, D, NDIST, NCOL))) {
+    OutputFile file(f);
+    file.sink().write(distanceFile(TITLE, D, NDIST, NCOL));
+    if (file.close()) {
         out.both("(/,' Distances are saved in the file ',A)", DNAME);
     } else {
         out.both("(/,A)", " The distance file could not be written!");

@@ -13,6 +13,12 @@ void cannotCreate(const char* name) {
     pause("Press <ENTER> to continue");
 }
 
+void closeOutput(OutputFile& file, const char* name) {
+    if (file.close()) return;
+    out.both("(/,A)", std::string(" File ") + name + " could not be written!");
+    pause("Press <ENTER> to continue");
+}
+
 int askGroups(int NPOINT, Vec<int>& IGP, const std::function<bool(int)>& fits) {
     out.con(
         "(/,' The groups that each of the',I4,' data points belong to must ',/,"
@@ -86,10 +92,10 @@ void showGroupVariables(int NGVAR, int NGROUP, Mat<int>& JGRP) {
 
 int buildDesign(const std::string& TITLE, int NDIST, int NPOINT, int NGVAR, int NX, Mat<Real>& X, Vec<Real>& Y,
                 Vec<int>& IGP, Mat<int>& JGRP) {
-    Sink file(openReplace("MANT1.DAT"));
+    OutputFile file(openReplace("MANT1.DAT"));
     if (!file.isOpen()) cannotCreate("MANT1.DAT");
-    out.to(file, "(A,A)", " Regression Data: ", TITLE);
-    out.to(file, "(I5,A,I3)", NDIST, ",", NGVAR + NX);
+    out.to(file.sink(), "(A,A)", " Regression Data: ", TITLE);
+    out.to(file.sink(), "(I5,A,I3)", NDIST, ",", NGVAR + NX);
 
     // The regressors move behind the group columns, which start at 0.0.
     Vec<Real> X1("X1", MAXX);
@@ -109,7 +115,7 @@ int buildDesign(const std::string& TITLE, int NDIST, int NPOINT, int NGVAR, int 
         row.clear();
         row << K << "," << Y(K);
         for (int L = 1; L <= NDCOL; ++L) row << "," << X(K, L);
-        out.to(file, "(I5,52(A,F6.1,:))", row);
+        out.to(file.sink(), "(I5,52(A,F6.1,:))", row);
         if (K <= 3 || K == NDIST) {
             row.clear();
             row << K << Y(K);
@@ -120,7 +126,7 @@ int buildDesign(const std::string& TITLE, int NDIST, int NPOINT, int NGVAR, int 
         }
     });
     pause("Press <ENTER> to continue");
-    if (file.isOpen()) std::fclose(file.file());
+    closeOutput(file, "MANT1.DAT");
     return NDCOL;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "array.h"
+#include "io.h"
 #include "real.h"
 
 namespace kx::mant1 {
@@ -33,12 +34,16 @@ void showGroupVariables(int NGVAR, int NGROUP, Mat<int>& JGRP);
 // columns NGVAR+1..NGVAR+NX, and in the first NGVAR columns a 1.0 in the
 // column of the pair of groups of each distance's two objects.  Writes the
 // design to "MANT1.DAT" (when the file can be created) and its first rows
-// to both, then pauses.  Returns NDCOL.
+// to both, then pauses and closes the file.  Returns NDCOL.
 int buildDesign(const std::string& TITLE, int NDIST, int NPOINT, int NGVAR, int NX, Mat<Real>& X, Vec<Real>& Y,
                 Vec<int>& IGP, Mat<int>& JGRP);
 
 // The failure to create an output file: said, and the analysis goes on
 // without the file.
 void cannotCreate(const char* name);
+
+// Closes an output file; when some of it did not reach the file, that is
+// said on the console and in the run log, and the analysis goes on.
+void closeOutput(OutputFile& file, const char* name);
 
 }  // namespace kx::mant1

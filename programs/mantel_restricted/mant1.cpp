@@ -168,13 +168,13 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
         "' geographical distances will be output to the file MANT1.RES.',/)");
     pause("Press <ENTER> to continue");
     // A file that cannot be created is said before the table begins.
-    Sink file(openReplace("MANT1.RES"));
+    OutputFile file(openReplace("MANT1.RES"));
     if (!file.isOpen()) cannotCreate("MANT1.RES");
     out.both(
         "(/,'            Residual     Geog.',/,"
         "'    I    J  distance  distance',/,"
         "' =============================')");
-    out.to(file, "(I5,A)", NDIST, ", 4");
+    out.to(file.sink(), "(I5,A)", NDIST, ", 4");
 
     // The residuals as a matrix of objects; every object in one group.
     Mat<Real> D("D", MAXPOINT, MAXPOINT);
@@ -193,7 +193,7 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
             Y(K) = Y(K) + d * d;
         }
         Y(K) = sqrt(Y(K) / real(NPOINT - 2));
-        out.to(file, "(2(I3,A),F10.3,A,F10.3)", I, ",", J, ",", Y(K), ",", GEOG(K));
+        out.to(file.sink(), "(2(I3,A),F10.3,A,F10.3)", I, ",", J, ",", Y(K), ",", GEOG(K));
         if (K < 10 || K == NDIST) {
             out.both("(2I5,2F10.3)", I, J, Y(K), GEOG(K));
         } else if (K < 13) {
@@ -202,7 +202,7 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
         X(K, 1) = Real(1.0f);
         X(K, 2) = GEOG(K);
     });
-    if (file.isOpen()) std::fclose(file.file());
+    closeOutput(file, "MANT1.RES");
 
     // The regression of the residual differences on the geographical
     // distances, with a fresh set-up of MR1.

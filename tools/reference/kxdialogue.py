@@ -149,6 +149,45 @@ class Dialogue:
             open(os.path.join(self.folder, "expect", name), "wb").write(crlf(text))
 
 
+# ---------------------------------------------------------------- the scratch file
+
+# The first line of the error stop when the scratch file cannot be written
+# (the routine lines after it are not compared).
+SCRATCH_FAILURE = "*ERR* IO-04 The scratch file could not be written"
+
+
+def free_write_size(n):
+    """The bytes of one free-form write of n REALs: 16 columns each, a line end
+    after every 64 of them (a line holds 1024 columns) and after the last."""
+    return 16 * n + 2 * ((n + 63) // 64)
+
+
+class Scratch:
+    """The scratch file of the matrix-regression programs under the case's
+    file_size_limit (no limit when the case has none).  A column that carries
+    the file past the limit ends the run with the error stop at its write: the
+    columns modelled are 64 KiB or longer, more than the stream holds back, so
+    they reach the file as they are written."""
+
+    def __init__(self, folder):
+        path = os.path.join(folder, "file_size_limit")
+        self.limit = int(open(path).read()) if os.path.exists(path) else 0
+        self.size = 0
+
+    def afresh(self):
+        self.size = 0
+
+    def write(self, n):
+        """False when the column of n values does not reach the file."""
+        size = free_write_size(n)
+        self.size += size
+        if self.limit and self.size > self.limit:
+            if size < 65536:
+                raise RuntimeError("a scratch column shorter than 64 KiB failing is not modelled")
+            return False
+        return True
+
+
 # The settings dialogue of the randomization programs: the SKIP question
 # (console) and the settings line of the run log.
 SKIP_QUESTION = ("\n You must define the SKIP factor.  For example, SKIP = 1 means\n"

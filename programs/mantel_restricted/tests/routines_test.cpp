@@ -535,13 +535,10 @@ TEST(Design, TenGroupsGiveFortySixVariables) {
     EXPECT_EQ(groupVariables(1, JGRP), 1);
 }
 
-// Ten objects in ten groups with five regressor matrices: 51 design
-// columns.  MANT1.DAT: the title line of 38 characters, the count line
-// "   45, 51", and 45 rows of 5 + 7 x 52 characters, each with 52 values
-// after its row number and exactly one 1.0 among the group columns, in the
-// column of its pair of groups.  A distance of 123456.0 does not fit F6.1
-// (six asterisks); 0.26 is written as 0.3.
-TEST(Design, FiftyOneColumnsInMant1Dat) {
+// The design of ten objects in ten groups with five regressor matrices,
+// built by buildDesign from the program's store; with `fullDisk`,
+// MANT1.DAT leads to a device that is always full.
+Outputs tenGroupDesign(int& NDCOL, const std::string& answers, bool fullDisk = false) {
     std::vector<int> groups;
     for (int g = 1; g <= 10; ++g) groups.push_back(g);
     const Problem p = makeProblem(10, groups, 5, 9);
@@ -553,8 +550,22 @@ TEST(Design, FiftyOneColumnsInMant1Dat) {
     }
     s->Y(1) = Real(123456.0f);
     s->X(1, 1) = Real(0.26f);
+    return captured(answers, [&] {
+        if (fullDisk) fs::create_symlink("/dev/full", "MANT1.DAT");
+        NDCOL = buildDesign("Ten sites           ", 45, 10, 46, 5, s->X, s->Y, s->IGP, s->JGRP);
+        if (fullDisk) fs::remove("MANT1.DAT");
+    });
+}
+
+// Ten objects in ten groups with five regressor matrices: 51 design
+// columns.  MANT1.DAT: the title line of 38 characters, the count line
+// "   45, 51", and 45 rows of 5 + 7 x 52 characters, each with 52 values
+// after its row number and exactly one 1.0 among the group columns, in the
+// column of its pair of groups.  A distance of 123456.0 does not fit F6.1
+// (six asterisks); 0.26 is written as 0.3.
+TEST(Design, FiftyOneColumnsInMant1Dat) {
     int NDCOL = 0;
-    const Outputs r = captured("\n", [&] { NDCOL = buildDesign("Ten sites           ", 45, 10, 46, 5, s->X, s->Y, s->IGP, s->JGRP); });
+    const Outputs r = tenGroupDesign(NDCOL, "\n");
     EXPECT_EQ(NDCOL, 51);
     std::vector<std::string> lines;
     std::istringstream in(r.dat);
@@ -574,7 +585,8 @@ TEST(Design, FiftyOneColumnsInMant1Dat) {
         EXPECT_EQ(std::count(l.begin(), l.end(), ','), 52);
         for (int L = 1; L <= 46; ++L) {
             const std::string v = l.substr(static_cast<std::size_t>(5 + 7 * L + 1), 6);
-            EXPECT_EQ(v, L == s->JGRP(I, J) ? "   1.0" : "   0.0") << "row " << K << ", column " << L;
+            // Object g is in group g: the pair's column is 1 + (I-1)(I-2)/2 + J.
+            EXPECT_EQ(v, L == 1 + (I - 1) * (I - 2) / 2 + J ? "   1.0" : "   0.0") << "row " << K << ", column " << L;
         }
     });
     // The listing: rows 1 to 3, three dots, row 45; 52 values after the row
@@ -586,13 +598,48 @@ TEST(Design, FiftyOneColumnsInMant1Dat) {
 // ------------------------------------------- fast randomizations, same bytes
 
 // MANT1 run whole on the problem with the plan, with the residual test
-// when IGEOG is 1.
-Outputs runMant1(const Problem& p, int NRAND, int ISKIP, const RandPlan& plan, int IGEOG = 1) {
+// when IGEOG is 1; with `fullDisk`, MANT1.RES leads to a device that is
+// always full (and one more pause is answered).
+Outputs runMant1(const Problem& p, int NRAND, int ISKIP, const RandPlan& plan, int IGEOG = 1, bool fullDisk = false) {
     auto s = std::make_unique<Stores>(p);
-    return captured("\n\ny\n\n\n\n", [&] {
+    return captured(fullDisk ? "\n\ny\n\n\n\n\n" : "\n\ny\n\n\n\n", [&] {
+        if (fullDisk) fs::create_symlink("/dev/full", "MANT1.RES");
         RAND.seed(321);
         MANT1(p.NDIST(), s->NGVAR, s->NDCOL, p.NPOINT, s->X, s->Y, NRAND, s->IGP, s->GEOG, IGEOG, ISKIP, plan);
+        if (fullDisk) fs::remove("MANT1.RES");
     });
+}
+
+// MANT1.DAT and MANT1.RES on a full disk, each long enough to fail while it
+// is written (a short one fails only at its close: the transcripts show
+// that): the run writes its listing as ever, then, once the file is
+// closed, says on the console and in the run log that the file could not
+// be written, pauses, and goes on with the analysis.
+TEST(OutputFiles, LongFilesOnAFullDiskAreToldAndTheAnalysisGoesOn) {
+    int NDCOL = 0;
+    const Outputs dat = tenGroupDesign(NDCOL, "\n");
+    ASSERT_GT(dat.dat.size(), 16000u);
+    const Outputs datFull = tenGroupDesign(NDCOL, "\n\n", true);
+    EXPECT_EQ(NDCOL, 51);
+    EXPECT_EQ(datFull.console, dat.console + "\r\n File MANT1.DAT could not be written!\r\nPress <ENTER> to continue");
+    EXPECT_EQ(datFull.log, dat.log + "\r\n File MANT1.DAT could not be written!\r\n");
+
+    // Twenty objects: 190 rows of MANT1.RES, 31 characters each.
+    RandPlan plain;
+    plain.plain = true;
+    const Problem p = makeProblem(20, std::vector<int>(20, 1), 2, 5);
+    const Outputs res = runMant1(p, 30, 10, plain);
+    ASSERT_GT(res.res.size(), 5000u);
+    const Outputs resFull = runMant1(p, 30, 10, plain, 1, true);
+    const std::string next = "\r\n REGRESSION OF RESIDUAL DIFFERENCES";
+    const std::size_t c = res.console.find(next), l = res.log.find(next);
+    ASSERT_NE(c, std::string::npos);
+    ASSERT_NE(l, std::string::npos);
+    EXPECT_EQ(resFull.console, res.console.substr(0, c) +
+                                   "\r\n File MANT1.RES could not be written!\r\nPress <ENTER> to continue" +
+                                   res.console.substr(c));
+    EXPECT_EQ(resFull.log, res.log.substr(0, l) + "\r\n File MANT1.RES could not be written!\r\n" + res.log.substr(l));
+    EXPECT_TRUE(sameState(resFull.rand, res.rand));
 }
 
 // The fits of randomizations 2..NRAND as MPERMR and MR1 give them, after

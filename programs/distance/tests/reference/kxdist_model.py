@@ -134,6 +134,7 @@ class Session:
 
     def __init__(self, data_name, data_text):
         self.files = {data_name: data_text}
+        self.links = {}  # name -> what the link in files/ leads to
         self.answers = []
         self.con = []
         self.log = []
@@ -372,10 +373,11 @@ class Session:
         self.both("(/,' No distances have been calculated so no file is saved!')")
         self.pause()
 
-    def save(self, names, columns, refused=(), cannot_open=()):
+    def save(self, names, columns, refused=(), cannot_open=(), full=()):
         """The save dialogue: every name typed in turn; a name in `refused`
         gets the refusal, one in `cannot_open` the retry question (answered
-        from cannot_open[name]); the last name opens."""
+        from cannot_open[name]); the last name opens.  A name in `full` is
+        a file on a full disk: it opens, but the distances do not reach it."""
         for name in names:
             self.console(SAVE_EXPLANATION)
             self.type(name)
@@ -389,6 +391,11 @@ class Session:
                 if cannot_open[name][:1] in ("N", "n"):
                     return
                 continue
+            if name in full:
+                self.links[name] = "/dev/full"
+                self.both("(/,A)", " The distance file could not be written!")
+                self.pause()
+                return
             self.expect[name] = self.distance_file(columns)
             self.both("(/,' Distances are saved in the file ',A)", name[:50].ljust(50))
             self.pause()
@@ -412,6 +419,11 @@ class Session:
             os.makedirs(os.path.dirname(os.path.join(folder, "files", name)), exist_ok=True)
             with open(os.path.join(folder, "files", name), "w", newline="\n") as f:
                 f.write(text)
+        for name, target in self.links.items():
+            path = os.path.join(folder, "files", name)
+            if os.path.lexists(path):
+                os.remove(path)
+            os.symlink(target, path)
         with open(os.path.join(folder, "answers"), "w", newline="\n") as f:
             f.write("".join(a + "\n" for a in self.answers))
         with open(os.path.join(folder, "console"), "wb") as f:
@@ -584,16 +596,30 @@ def no_file():
     return s
 
 
-def cannot_save():
-    """A name that cannot be opened, and no new name: the columns are lost,
-    nothing is written."""
+def one_column_at_save():
+    """Three cases, one column of squared Euclidean distances, then S."""
     s = Session("three.dat", THREE)
     s.opened("three.dat")
     s.case_menu("D")
     s.column_menu(0, "C")
     c1 = s.column(1, ["4"], recip="n", dmax="0", rounds=((["y", "n"], ""),))
     s.column_menu(1, "S")
+    return s, c1
+
+
+def cannot_save():
+    """A name that cannot be opened, and no new name: the columns are lost,
+    nothing is written."""
+    s, c1 = one_column_at_save()
     s.save(["no/such/folder/x.dis"], [c1], cannot_open={"no/such/folder/x.dis": "n"})
+    return s
+
+
+def distance_file_cannot_be_written():
+    """The distance file on a full disk (a link to /dev/full): it opens, but
+    the distances do not reach it; that is said, never "saved"."""
+    s, c1 = one_column_at_save()
+    s.save(["three.dis"], [c1], full={"three.dis"})
     return s
 
 
@@ -623,6 +649,7 @@ CASES = {
     "distances_too_large": distances_too_large,
     "no_file_without_columns": no_file,
     "cannot_save": cannot_save,
+    "distance_file_cannot_be_written": distance_file_cannot_be_written,
     "count_two_cases": count_refused("two", "2 3", " Too few or too many cases!"),
     "count_251_cases": count_refused("many", "251 1", " Too few or too many cases!"),
     "count_no_variables": count_refused("none", "5 0", " Too few or too many variables!"),

@@ -19,7 +19,10 @@ REAL operation is rounded to single precision through `struct` (kxref.f32).
 Python compares a NaN with a number unlike the suite does (there a NaN
 lies below every number), so only data whose statistics are all finite, or
 whose observed and randomized statistics are all NaN, are modelled.  A
-leading block of X'X with a zero pivot ends the run with "Singular matrix!".  It shares no code with the program.
+leading block of X'X with a zero pivot ends the run with "Singular matrix!".
+A scratch file that passes the case's file_size_limit ends the run with the
+error stop (and the status in CASEDIR/exit).  It shares no code with the
+program.
 
 The banner's date line is masked by the tests; the model writes a fixed date.
 """
@@ -28,7 +31,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxdialogue import E, F, G, I, crlf  # noqa: E402
+from kxdialogue import E, F, G, I, SCRATCH_FAILURE, Scratch, crlf  # noqa: E402
 from kxref import Rand, add, centred, div, f32, mul, read_real, round_trip, sub, syminv  # noqa: E402
 
 # ---------------------------------------------------------------------------
@@ -272,9 +275,11 @@ class Stop(Exception):
 class Run:
     """Console and run log as streams; a prompt leaves its line open."""
 
-    def __init__(self, answers, files):
+    def __init__(self, answers, files, scratch):
         self.answers = answers
         self.files = files
+        self.scratch = scratch
+        self.status = 0
         self.con = ""
         self.log = "\n".join(LOG_BOX) + "\n"
 
@@ -311,6 +316,15 @@ class Run:
             if a.startswith("/"):
                 return kept
             return int(a.replace(",", " ").split()[0])
+
+    def to_scratch(self, n):
+        """A column of n values written to the scratch file; one that does not
+        reach it ends the run with the error stop (its report on a line of
+        its own, after the prompt)."""
+        if not self.scratch.write(n):
+            self.con += "\n" + SCRATCH_FAILURE + "\n"
+            self.status = 2
+            raise Stop
 
     def number(self):
         while True:
@@ -388,11 +402,13 @@ def play(run):
 
     idep, nx, jx = 0, 0, [0] * 10
     while True:
+        run.scratch.afresh()
         while True:
             run.prompt(" Which variable holds dependent distances (1 - " + I(nvar, 2) + ")? ")
             idep = run.integer(idep)
             if 1 <= idep <= nvar:
                 break
+        run.to_scratch(ndist)
         while True:
             run.prompt(" How many regression variable matrices (1 - " + I(nvar - 1, 1) + ")? ")
             nx = ord(run.first()) - ord("0")
@@ -410,6 +426,7 @@ def play(run):
                 if 1 <= j <= nvar and j not in jx[1:i] and j != idep:
                     break
                 run.con += "Out or range or already chosen!\n"
+            run.to_scratch(ndist)
         summary = ["", " The data variable" + I(idep, 3) + " holds the dependent matrix differences",
                    " and the variables that hold the distances this is regressed",
                    " against are: " + "".join(I(jx[i], 3) for i in range(1, nx + 1))]
@@ -459,17 +476,17 @@ def model(case):
     fdir = os.path.join(case, "files")
     for name in sorted(os.listdir(fdir)) if os.path.isdir(fdir) else []:
         files[name] = open(os.path.join(fdir, name), encoding="latin-1").read()
-    run = Run(answers, files)
+    run = Run(answers, files, Scratch(case))
     try:
         play(run)
     except Stop:
         pass
-    return run.con, run.log
+    return run.con, run.log, run.status
 
 
 if __name__ == "__main__":
     case = sys.argv[1]
-    con, log = model(case)
+    con, log, status = model(case)
     if "--show" in sys.argv:
         sys.stdout.write(con)
         sys.stdout.write("\n===== KX.LOG =====\n")
@@ -477,3 +494,5 @@ if __name__ == "__main__":
     else:
         open(os.path.join(case, "console"), "wb").write(crlf(con))
         open(os.path.join(case, "KX.LOG"), "wb").write(crlf(log))
+        if status != 0:
+            open(os.path.join(case, "exit"), "w").write("%d\n" % status)

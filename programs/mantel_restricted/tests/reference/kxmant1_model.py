@@ -21,7 +21,10 @@ group from the sorted member lists with the Wichmann-Hill generator, and
 the residual test.  Every REAL operation is rounded to single precision
 (kxref.f32 of one double operation); a zero result is +0.  Python orders a
 NaN unlike the suite, so only data whose statistics are finite are
-modelled.  It shares no code with the program.
+modelled.  A results file that leads to /dev/full (a full disk) is said to
+be lost once it is complete; a scratch file that passes the case's
+file_size_limit ends the run with the error stop.  It shares no code with
+the program.
 
 The banner's date line is masked by the tests; the model writes a fixed date.
 """
@@ -30,7 +33,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxdialogue import E, F, G, I, Dialogue, Stop, case_values  # noqa: E402
+from kxdialogue import E, F, G, I, SCRATCH_FAILURE, Dialogue, Scratch, Stop, case_values  # noqa: E402
 from kxref import Rand, add, div, f32, mul, sub, syminv  # noqa: E402
 from kxref import read_real as nearest_real, round_trip as through_scratch  # noqa: E402
 
@@ -153,6 +156,8 @@ class Model(Dialogue):
     def __init__(self, folder):
         Dialogue.__init__(self, folder)
         self.files = {}
+        self.scratch = Scratch(folder)
+        self.status = 0
 
     def real_answer(self):
         return nearest_real(self.tokens()[0])
@@ -160,6 +165,27 @@ class Model(Dialogue):
     def cannot_create(self, name):
         """A results file is not made where a folder has its name, nor over the data file."""
         return os.path.isdir(os.path.join(self.folder, "files", name)) or self.data_name == name
+
+    def full_disk(self, name):
+        """A results file that leads to a device that is always full: it is made, but
+        nothing written reaches it."""
+        return os.path.realpath(os.path.join(self.folder, "files", name)) == "/dev/full"
+
+    def written(self, name, text):
+        """A results file complete: kept, or said on both to be lost, with a pause."""
+        if self.full_disk(name):
+            self.both("\n File " + name + " could not be written!\n")
+            self.pause()
+        else:
+            self.files[name] = text
+
+    def to_scratch(self):
+        """A column of the data written to the scratch file; one that does not
+        reach it ends the run with the error stop (on a line of its own)."""
+        if not self.scratch.write(self.ndist):
+            self.con.append("\n" + SCRATCH_FAILURE + "\n")
+            self.status = 2
+            raise Stop()
 
     def run(self):
         self.new_analysis()
@@ -243,11 +269,13 @@ class Model(Dialogue):
         idep = nx = igeog = 0
         top = min(nvar - 1, 5)
         while True:
+            self.scratch.afresh()
             while True:
                 self.con.append("\n Which variable holds dependent distances (1 - " + I(nvar, 2) + ")? ")
                 idep = self.integer()
                 if 1 <= idep <= nvar:
                     break
+            self.to_scratch()
             while True:
                 self.con.append("\n How many regression variable matrices (1-" + I(top, 1) + ")? ")
                 nx = self.integer()
@@ -266,6 +294,7 @@ class Model(Dialogue):
                         jx.append(j)
                         break
                     self.con.append("Out or range or already chosen!\n")
+                self.to_scratch()
             while True:
                 self.con.append("\n For later use it may be necessary to know which variable (if\n"
                                 " any) holds the geographical distances.  Which variable is this\n"
@@ -361,7 +390,7 @@ class Model(Dialogue):
                 self.both("    .\n")
         self.pause()
         if dat is not None:
-            self.files["MANT1.DAT"] = dat.rstrip("\n") + "\n"
+            self.written("MANT1.DAT", dat.rstrip("\n") + "\n")
 
         # the settings
         self.con.append("\n Random number seed in range 1-30000? ")
@@ -499,7 +528,7 @@ class Model(Dialogue):
                 self.both("    .\n")
             X.append([1.0, geog[k - 1]])
         if res is not None:
-            self.files["MANT1.RES"] = res
+            self.written("MANT1.RES", res)
         beta0, _, _, syy, rss, _ = fits.fit(X, Y, 1, 2, 0.0)
         mse = div(rss, real(ndist - 2))
         fobs = div(sub(syy, rss), mse)
@@ -551,3 +580,5 @@ if __name__ == "__main__":
         print(log)
     else:
         model.write(console, log, model.files)
+        if model.status != 0:
+            open(os.path.join(folder, "exit"), "w").write("%d\n" % model.status)
