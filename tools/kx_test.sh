@@ -13,7 +13,7 @@
 set -u
 source_dir="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
-trap '[ -n "${KX_TEST_KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 failed=0
 
 check() {  # check <name> <condition...>
@@ -33,8 +33,9 @@ new_tree() {
     echo "$tree"
 }
 
-# A folder for the path holding the tools ./kx uses, and the stand-ins
-# named after the first argument: cmake (and g++ and make), sudo.
+# new_path <name> [cmake] [sudo]: a folder for the path holding the tools
+# ./kx uses, stand-ins for id (a user other than root) and apt-get (which
+# must not be run), and those asked for: cmake (with g++ and make), sudo.
 new_path() {
     local bin="$work/path-$1" tool
     shift
@@ -42,7 +43,6 @@ new_path() {
     for tool in bash env dirname basename find sed grep sort head tr mkdir touch mv cat rm nproc flock sleep chmod rmdir; do
         ln -s "$(command -v "$tool")" "$bin/$tool"
     done
-    # A user other than root.
     printf '#!/bin/sh\necho 1000\n' > "$bin/id"
     printf '#!/bin/sh\necho "apt-get was run" >&2\nexit 1\n' > "$bin/apt-get"
     for tool in "$@"; do
@@ -52,7 +52,7 @@ new_path() {
             sudo) printf '#!/bin/sh\nexit 1\n' > "$bin/sudo" ;;
         esac
     done
-    chmod +x "$bin"/*
+    find "$bin" -type f -exec chmod +x {} +
     echo "$bin"
 }
 
