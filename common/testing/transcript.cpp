@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -140,9 +140,32 @@ std::string testName(std::string name) {
     return name;
 }
 
+namespace {
+
+// The date line as the banner writes it: '#' stands for a digit, '?' for a
+// digit or a blank (a day, month, hour or minute below 10).
+constexpr std::string_view kDate = " Date: ?#/?#/####  Time: ?#:?#";
+constexpr std::string_view kDateMask = " Date: DD/MM/YYYY  Time: HH:MM";
+static_assert(kDate.size() == kDateMask.size());
+
+bool dateAt(const std::string& text, std::size_t at) {
+    if (text.size() - at < kDate.size()) return false;
+    for (std::size_t k = 0; k < kDate.size(); ++k) {
+        const char c = text[at + k];
+        const bool digit = c >= '0' && c <= '9';
+        if (kDate[k] == '#' ? !digit : kDate[k] == '?' ? !digit && c != ' ' : c != kDate[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string maskDate(const std::string& text) {
-    static const std::regex date(" Date: [ 0-9][0-9]/[ 0-9][0-9]/[0-9]{4}  Time: [ 0-9][0-9]:[ 0-9][0-9]");
-    return std::regex_replace(text, date, " Date: DD/MM/YYYY  Time: HH:MM");
+    std::string masked = text;
+    for (std::size_t at = masked.find(" Date: "); at != std::string::npos; at = masked.find(" Date: ", at + 1)) {
+        if (dateAt(masked, at)) masked.replace(at, kDate.size(), kDateMask);
+    }
+    return masked;
 }
 
 std::string withoutRoutineLines(const std::string& console) {

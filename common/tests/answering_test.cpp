@@ -71,5 +71,22 @@ TEST(Answering, AQuestionAskedAgainShowsTwiceInARow) {
     EXPECT_EQ(lastLine(r.before(6)), " Number of randomizations required?");
 }
 
+// The one part of a transcript that may differ from run to run.
+TEST(MaskDate, EveryDateLineAndNothingElse) {
+    const std::string mask = " Date: DD/MM/YYYY  Time: HH:MM";
+    const struct {
+        std::string text, masked;
+    } cases[] = {
+        {" Date:  5/ 3/2011  Time:  9: 5\r\n", mask + "\r\n"},
+        {"a Date: 31/12/1999  Time: 23:59b Date: 10/10/2010  Time: 10:10", "a" + mask + "b" + mask},
+        {" Date: 5/3/2011  Time: 9:5", " Date: 5/3/2011  Time: 9:5"},
+        {" Date: 31/12/99  Time: 23:59", " Date: 31/12/99  Time: 23:59"},
+        {" Date: 31/12/1999 Time: 23:59", " Date: 31/12/1999 Time: 23:59"},
+        {" Date: 31/12/1999  Time: 23:5", " Date: 31/12/1999  Time: 23:5"},
+        {" Date: 3l/12/1999  Time: 23:59", " Date: 3l/12/1999  Time: 23:59"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(maskDate(c.text), c.masked) << c.text;
+}
+
 }  // namespace
 }  // namespace kx::testing

@@ -255,7 +255,10 @@ TEST(FreeRead, ShortcutGivesStrtofsValue) {
         std::string d = std::to_string(100000000000000000u + next() % 100000000000000000u).substr(1, std::size_t(digits));
         const int point = int(next() % std::uint64_t(digits + 1));
         t += d.substr(0, std::size_t(point)) + "." + d.substr(std::size_t(point));
-        if (next() % 2) t += "E" + std::to_string(int(next() % 61) - 30);
+        if (next() % 2) {
+            t += 'E';
+            t += std::to_string(int(next() % 61) - 30);
+        }
         taken += same(t);
         std::uint32_t b = std::uint32_t(next());
         float f;
