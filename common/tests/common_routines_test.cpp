@@ -159,6 +159,43 @@ TEST(Random, BlocksFromAStateOutsideTheCyclesDrawOneByOne) {
     expectBlocksFollowRandom(RandState{40000, 30307, 5}, 1000, {1000});
 }
 
+TEST(Random, HalvesMarkTheDrawsBelowOneHalf) {
+    // halves against RANDOM(s) < 0.5: the bit set exactly at the draws below
+    // 0.5 and the other bits left as they were, the same state after; over
+    // long streams, across the wrap of each word, and from states outside
+    // the cycles (drawn one by one).
+    const std::int32_t last1 = beforeOne(171, 30269), last2 = beforeOne(172, 30307), last3 = beforeOne(170, 30323);
+    RandState seeded;
+    seeded.seed(12345);
+    const RandState starts[] = {seeded, {last1, last2, last3}, {30268, 30306, 30322}, {0, 0, 0}, {40000, 30307, 5}};
+    constexpr std::uint32_t kOthers = 0x5A5A0F0Fu, kBit = 1u << 21;
+    static_assert((kOthers & kBit) == 0);
+    for (const RandState& start : starts) {
+        RandState one = start, block = start;
+        std::size_t below = 0, done = 0;
+        for (std::size_t len : {1u, 3u, 4097u, 30330u, 40000u}) {
+            std::vector<std::uint32_t> flags(len, kOthers);
+            halves(block, flags.data(), len, kBit);
+            for (std::size_t k = 0; k < len; ++k) {
+                const bool half = RANDOM(one) < Real(0.5f);
+                below += half;
+                ASSERT_EQ(flags[k], half ? kOthers | kBit : kOthers) << "draw " << done + k << " from words "
+                                                                    << start.word1 << " " << start.word2 << " "
+                                                                    << start.word3;
+            }
+            done += len;
+            ASSERT_EQ(one.word1, block.word1);
+            ASSERT_EQ(one.word2, block.word2);
+            ASSERT_EQ(one.word3, block.word3);
+        }
+        // Both outcomes occur (from the zero state every draw is 0).
+        EXPECT_GT(below, 0u);
+        if (start.word1 != 0) {
+            EXPECT_LT(below, done);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // PERMUT
 
