@@ -1,6 +1,7 @@
 #include "random.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kx {
@@ -42,16 +43,23 @@ const Cycles& cycles() {
     return c;
 }
 
-// a**n x w mod m, by squaring (a constant modulus, so that no remainder
-// takes a division).
+// a**n x w mod m for the word of modulus m and multiplier a.  The
+// multiplier's powers repeat every m - 1 (m is prime), so n is first
+// reduced to that; the powers a**(2**k) mod m come from a table, so that no
+// squaring and no remainder takes a division.
 template <std::int64_t a, std::int64_t m>
 std::int32_t stepAhead(std::int32_t w, std::uint64_t n) {
-    std::int64_t result = w, base = a % m;
-    while (n != 0) {
-        if (n & 1u) result = result * base % m;
-        base = base * base % m;
-        n >>= 1;
-    }
+    static constexpr auto squares = [] {
+        std::array<std::int64_t, 15> p{};  // 2**15 > m - 1
+        p[0] = a % m;
+        for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * p[k - 1] % m;
+        return p;
+    }();
+    if (n == 0) return w;
+    n %= static_cast<std::uint64_t>(m - 1);
+    std::int64_t result = w % m;
+    for (std::size_t k = 0; n != 0; ++k, n >>= 1)
+        if (n & 1u) result = result * squares[k] % m;
     return static_cast<std::int32_t>(result);
 }
 

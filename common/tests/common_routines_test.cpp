@@ -91,6 +91,32 @@ TEST(Random, BlocksAndJumpsFollowTheSameStream) {
     }
 }
 
+// a**n x w mod m by plain squaring over all the bits of n.
+std::int32_t powerTimes(std::int64_t a, std::int64_t m, std::uint64_t n, std::int32_t w) {
+    std::int64_t result = w % m, base = a % m;
+    for (; n != 0; n >>= 1, base = base * base % m)
+        if (n & 1u) result = result * base % m;
+    return static_cast<std::int32_t>(result);
+}
+
+TEST(Random, JumpsFarAhead) {
+    // As far as the largest sampling goes (16,777,215 patterns of 5,000
+    // draws) and beyond, in one jump or in two.
+    RandState s;
+    s.seed(321);
+    for (std::uint64_t n : {std::uint64_t{30268}, std::uint64_t{30306} * 30322, std::uint64_t{16777215} * 5000,
+                            std::uint64_t{1} << 62}) {
+        const RandState far = ahead(s, n);
+        EXPECT_EQ(far.word1, powerTimes(171, 30269, n, s.word1)) << n;
+        EXPECT_EQ(far.word2, powerTimes(172, 30307, n, s.word2)) << n;
+        EXPECT_EQ(far.word3, powerTimes(170, 30323, n, s.word3)) << n;
+        const RandState twice = ahead(ahead(s, n / 3), n - n / 3);
+        EXPECT_EQ(twice.word1, far.word1);
+        EXPECT_EQ(twice.word2, far.word2);
+        EXPECT_EQ(twice.word3, far.word3);
+    }
+}
+
 // The word w with a x w mod m = 1: the last word of the cycle before 1.
 std::int32_t beforeOne(std::int32_t a, std::int32_t m) {
     for (std::int32_t w = 1; w < m; ++w)
