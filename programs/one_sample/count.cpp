@@ -270,6 +270,7 @@ public:
     }
 
     int members() const { return team_->size(); }
+    int chunk() const { return B_; }
     int wave() const { return W_; }
 
     // Draws the patterns from `s` and hands the signs of every chunk to
@@ -487,10 +488,18 @@ void exactSums(const float* X, int N, const float* shifts, const std::uint32_t* 
 // SignPatterns, counted on the threads that use the chunks.
 class Retests {
 public:
-    Retests(Span<Real> X, int N, const std::vector<Real>& shifts, const std::vector<Comparison>& cmp, int members)
+    Retests(Span<Real> X, int N, const std::vector<Real>& shifts, const std::vector<Comparison>& cmp,
+            const SignPatterns& patterns)
         : N_(std::max(N, 0)), R_(static_cast<int>(shifts.size())), quads_((R_ + 3) / 4), cmp_(cmp),
-          counts_(static_cast<std::size_t>(members), std::vector<Counts>(static_cast<std::size_t>(R_))),
-          scratch_(static_cast<std::size_t>(members)) {
+          counts_(static_cast<std::size_t>(patterns.members()), std::vector<Counts>(static_cast<std::size_t>(R_))),
+          scratch_(static_cast<std::size_t>(patterns.members())) {
+        // Scratch for a chunk, made here rather than on the threads.
+        const std::size_t B = static_cast<std::size_t>(patterns.chunk());
+        for (Scratch& my : scratch_) {
+            my.reference.resize(B / kWord * 2 * 48);
+            my.open.resize(B * static_cast<std::size_t>(R_));
+            my.items.reserve(B * static_cast<std::size_t>(quads_));
+        }
         for (int I = 1; I <= N_; ++I) X_.push_back(X(I).f());
         shifts_.assign(static_cast<std::size_t>(4 * quads_), 0.0f);
         for (int k = 0; k < R_; ++k) shifts_[static_cast<std::size_t>(k)] = shifts[static_cast<std::size_t>(k)].f();
@@ -527,14 +536,13 @@ public:
         Scratch& my = scratch_[static_cast<std::size_t>(member)];
         std::vector<Counts>& counts = counts_[static_cast<std::size_t>(member)];
         const int groups = (chunk.count + kWord - 1) / kWord;
-        my.reference.resize(static_cast<std::size_t>(groups) * 2 * 48);
         for (int g = 0; g < groups; ++g)
             for (int h = 0; h < 2; ++h)
                 referenceSums(r_.data(), N_, chunk.words + static_cast<std::size_t>(g) * static_cast<std::size_t>(N_), h,
                               my.reference.data() + (2 * g + h) * 48);
         // Open comparisons: the items whose sums are needed.
         my.items.clear();
-        my.open.assign(static_cast<std::size_t>(chunk.count) * static_cast<std::size_t>(R_), 0);
+        std::fill_n(my.open.begin(), static_cast<std::size_t>(chunk.count) * static_cast<std::size_t>(R_), 0);
         for (int b = 0; b < chunk.count; ++b) {
             const float* ref = my.reference.data() + (b / 16) * 48 + b % 16;
             const double R = ref[0], C = ref[32], bound = patternBound(R, ref[16]);
@@ -784,7 +792,7 @@ void sampleRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int
         cmp.emplace_back(sumOf(X1, NCASE));
     }
     SignPatterns patterns(NCASE, NRAND, plan);
-    Retests retests(X, NCASE, shifts, cmp, patterns.members());
+    Retests retests(X, NCASE, shifts, cmp, patterns);
     RAND.seed(ISEED);
     patterns.run(
         RAND, [&](const ChunkSigns& chunk, int member) { retests.use(chunk, member); },

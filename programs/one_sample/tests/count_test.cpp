@@ -185,25 +185,50 @@ std::vector<Fixture> fixtures() {
     return f;
 }
 
+// What a call of an enumeration or a sampling leaves: its lines, its
+// percentages, the data's signs and the random state.
 struct Outcome {
     std::string console, log;
     Percentages p;
     std::vector<std::uint32_t> after;
+    RandState rand;
 };
 
+// Runs test(D, N, PLE, PGE, PABS) from seed 4321.
 template <class F>
-Outcome runEnumeration(std::vector<Real> D, int ICALL, int ISKIP, F enumerateWith) {
+Outcome outcomeOf(std::vector<Real> D, F test) {
     Outcome r;
     Real PLE, PGE, PABS;
+    RAND.seed(4321);
     {
         Capture cap;
-        enumerateWith(span(D), static_cast<int>(D.size()), PLE, PGE, PABS, ICALL, ISKIP);
+        test(span(D), static_cast<int>(D.size()), PLE, PGE, PABS);
         r.console = cap.console();
         r.log = cap.log();
     }
+    r.rand = RAND;
     r.p = {PLE.f(), PGE.f(), PABS.f()};
     for (Real x : D) r.after.push_back(bits(x));
     return r;
+}
+
+void expectSameOutcome(const Outcome& got, const Outcome& want) {
+    EXPECT_EQ(got.console, want.console);
+    EXPECT_EQ(got.log, want.log);
+    EXPECT_EQ(got.p.PLE, want.p.PLE);
+    EXPECT_EQ(got.p.PGE, want.p.PGE);
+    EXPECT_EQ(got.p.PABS, want.p.PABS);
+    EXPECT_EQ(got.after, want.after);
+    EXPECT_EQ(got.rand.word1, want.rand.word1);
+    EXPECT_EQ(got.rand.word2, want.rand.word2);
+    EXPECT_EQ(got.rand.word3, want.rand.word3);
+}
+
+template <class F>
+Outcome runEnumeration(std::vector<Real> D, int ICALL, int ISKIP, F enumerateWith) {
+    return outcomeOf(std::move(D), [&](Span<Real> d, int N, Real& PLE, Real& PGE, Real& PABS) {
+        enumerateWith(d, N, PLE, PGE, PABS, ICALL, ISKIP);
+    });
 }
 
 TEST(Count, FastEnumerationMatchesThePlainLoop) {
@@ -224,13 +249,8 @@ TEST(Count, FastEnumerationMatchesThePlainLoop) {
                     SCOPED_TRACE(std::string(fx.what) + ", ICALL " + std::to_string(ICALL) + ", ISKIP " +
                                  std::to_string(ISKIP) + ", chunk bits " + std::to_string(plan.chunkBits) +
                                  ", threads " + std::to_string(plan.threads));
-                    const Outcome got = runEnumeration(fx.D, ICALL, ISKIP, [&](auto&&... a) { countFast(a..., plan); });
-                    EXPECT_EQ(got.console, want.console);
-                    EXPECT_EQ(got.log, want.log);
-                    EXPECT_EQ(got.p.PLE, want.p.PLE);
-                    EXPECT_EQ(got.p.PGE, want.p.PGE);
-                    EXPECT_EQ(got.p.PABS, want.p.PABS);
-                    EXPECT_EQ(got.after, want.after);
+                    expectSameOutcome(runEnumeration(fx.D, ICALL, ISKIP, [&](auto&&... a) { countFast(a..., plan); }),
+                                      want);
                 }
             }
         }
@@ -412,28 +432,11 @@ std::vector<Fixture> samplingFixtures() {
     return f;
 }
 
-struct SampleOutcome {
-    std::string console, log;
-    Percentages p;
-    std::vector<std::uint32_t> after;
-    RandState rand;
-};
-
 template <class F>
-SampleOutcome runSampling(std::vector<Real> D, int NRAND, int ICALL, int ISKIP, F sample) {
-    SampleOutcome r;
-    Real PLE, PGE, PABS;
-    RAND.seed(4321);
-    {
-        Capture cap;
-        sample(span(D), static_cast<int>(D.size()), NRAND, PLE, PGE, PABS, ICALL, ISKIP);
-        r.console = cap.console();
-        r.log = cap.log();
-    }
-    r.rand = RAND;
-    r.p = {PLE.f(), PGE.f(), PABS.f()};
-    for (Real x : D) r.after.push_back(bits(x));
-    return r;
+Outcome runSampling(std::vector<Real> D, int NRAND, int ISKIP, F sample) {
+    return outcomeOf(std::move(D), [&](Span<Real> d, int N, Real& PLE, Real& PGE, Real& PABS) {
+        sample(d, N, NRAND, PLE, PGE, PABS, 1, ISKIP);
+    });
 }
 
 TEST(Sample, OnAllCoresAsThePlainLoop) {
@@ -443,22 +446,12 @@ TEST(Sample, OnAllCoresAsThePlainLoop) {
             if (large && NRAND == 33) continue;
             // Every pattern listed, or every 7th.
             for (int ISKIP : {1, 7}) {
-                const SampleOutcome want = runSampling(fx.D, NRAND, 1, ISKIP, samplePlain);
+                const Outcome want = runSampling(fx.D, NRAND, ISKIP, samplePlain);
                 for (const SamplePlan& plan : kSamplePlans) {
                     SCOPED_TRACE(std::string(fx.what) + ", NRAND " + std::to_string(NRAND) + ", ISKIP " +
                                  std::to_string(ISKIP) + ", threads " + std::to_string(plan.threads) + ", chunk " +
                                  std::to_string(plan.chunk) + ", wave " + std::to_string(plan.wave));
-                    const SampleOutcome got =
-                        runSampling(fx.D, NRAND, 1, ISKIP, [&](auto&&... a) { SAMPLE(a..., plan); });
-                    EXPECT_EQ(got.console, want.console);
-                    EXPECT_EQ(got.log, want.log);
-                    EXPECT_EQ(got.p.PLE, want.p.PLE);
-                    EXPECT_EQ(got.p.PGE, want.p.PGE);
-                    EXPECT_EQ(got.p.PABS, want.p.PABS);
-                    EXPECT_EQ(got.after, want.after);
-                    EXPECT_EQ(got.rand.word1, want.rand.word1);
-                    EXPECT_EQ(got.rand.word2, want.rand.word2);
-                    EXPECT_EQ(got.rand.word3, want.rand.word3);
+                    expectSameOutcome(runSampling(fx.D, NRAND, ISKIP, [&](auto&&... a) { SAMPLE(a..., plan); }), want);
                 }
             }
         }
