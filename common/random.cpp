@@ -45,8 +45,9 @@ const Cycles& cycles() {
 
 // a**n x w mod m for the word of modulus m and multiplier a.  The
 // multiplier's powers repeat every m - 1 (m is prime), so n is first
-// reduced to that; the powers a**(2**k) mod m come from a table, so that no
-// squaring and no remainder takes a division.
+// reduced to that; the powers a**(2**k) mod m are worked out once, when the
+// program is compiled, and with a constant modulus no remainder takes a
+// division.
 template <std::int64_t a, std::int64_t m>
 std::int32_t stepAhead(std::int32_t w, std::uint64_t n) {
     static constexpr auto squares = [] {

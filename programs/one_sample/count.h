@@ -24,7 +24,7 @@ void COUNT(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int
 struct SamplePlan {
     int threads = 0;  // 0: one per core the process may run on
     int chunk = 0;    // 0: from the number of values
-    int wave = 0;     // 0: from the number of values
+    int wave = 0;     // 0: a chunk for every thread
 };
 
 // NRAND - 1 random sign patterns, each changing the signs that the previous
@@ -41,8 +41,10 @@ void samplePlain(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PAB
 // K = 1..NDELTA, each from the seed ISEED: Q(K,1) and Q(K,2) receive its
 // first two percentages.  X1 is left holding the last data set in its last
 // pattern and RAND the state after its test.  Every data set goes through
-// the same sign changes, so one pass of draws serves them all;
-// sampleRetestsPlain reseeds and calls samplePlain once per data set.
+// the same sign changes, so one pass of draws serves them all, and the sums
+// of a pattern are formed only where a strict bound on their rounding
+// leaves a comparison open; sampleRetestsPlain reseeds and calls
+// samplePlain once per data set.
 void sampleRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int NDELTA, Mat<Real>& Q, int NRAND,
                    int ISEED, const SamplePlan& plan = {});
 void sampleRetestsPlain(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int NDELTA, Mat<Real>& Q,
