@@ -257,8 +257,9 @@ public:
                                       kWord));
         const std::int64_t chunks = (T_ + B_ - 1) / B_;
         team_ = std::make_unique<Team>(static_cast<int>(std::clamp<std::int64_t>(chunks, 1, threadsFor(plan.threads))));
-        // A wave: a chunk for every thread.
-        const std::int64_t W = plan.wave > 0 ? plan.wave : std::int64_t{B_} * team_->size();
+        // A wave: two chunks for every thread, so that a thread held up by
+        // other work on its core leaves its share to the others.
+        const std::int64_t W = plan.wave > 0 ? plan.wave : std::int64_t{2} * B_ * team_->size();
         W_ = static_cast<int>(
             std::min(roundUp(std::max<std::int64_t>(W, B_), B_), roundUp(std::max<std::int64_t>(T_, 1), B_)));
         const std::size_t chunksPerWave = static_cast<std::size_t>(W_ / B_);

@@ -24,7 +24,7 @@ void COUNT(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int
 struct SamplePlan {
     int threads = 0;  // 0: one per core the process may run on
     int chunk = 0;    // 0: from the number of values
-    int wave = 0;     // 0: a chunk for every thread
+    int wave = 0;     // 0: two chunks for every thread
 };
 
 // NRAND - 1 random sign patterns, each changing the signs that the previous
