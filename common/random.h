@@ -53,6 +53,11 @@ inline Real RANDOM() { return RANDOM(RAND); }
 void RANDOMS(RandState& s, Real* r, std::size_t n);
 inline void RANDOMS(Real* r, std::size_t n) { RANDOMS(RAND, r, n); }
 
+// Draws in blocks that are only compared with 0.5: of the next n numbers
+// from `s`, number k sets `bit` in flags[k] when it is below 0.5 (as
+// RANDOM(s) < 0.5 would find), and `s` moves on by n draws.
+void halves(RandState& s, std::uint32_t* flags, std::size_t n, std::uint32_t bit);
+
 // The state `n` draws further on, reached at once: each word is a
 // multiplicative congruential generator, so its n-th successor is
 // (a**n mod m) x word mod m.

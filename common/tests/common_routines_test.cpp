@@ -91,6 +91,32 @@ TEST(Random, BlocksAndJumpsFollowTheSameStream) {
     }
 }
 
+// a**n x w mod m by plain squaring over all the bits of n.
+std::int32_t powerTimes(std::int64_t a, std::int64_t m, std::uint64_t n, std::int32_t w) {
+    std::int64_t result = w % m, base = a % m;
+    for (; n != 0; n >>= 1, base = base * base % m)
+        if (n & 1u) result = result * base % m;
+    return static_cast<std::int32_t>(result);
+}
+
+TEST(Random, JumpsFarAhead) {
+    // As far as the largest sampling goes (16,777,215 patterns of 5,000
+    // draws) and beyond, in one jump or in two.
+    RandState s;
+    s.seed(321);
+    for (std::uint64_t n : {std::uint64_t{30268}, std::uint64_t{30306} * 30322, std::uint64_t{16777215} * 5000,
+                            std::uint64_t{1} << 62}) {
+        const RandState far = ahead(s, n);
+        EXPECT_EQ(far.word1, powerTimes(171, 30269, n, s.word1)) << n;
+        EXPECT_EQ(far.word2, powerTimes(172, 30307, n, s.word2)) << n;
+        EXPECT_EQ(far.word3, powerTimes(170, 30323, n, s.word3)) << n;
+        const RandState twice = ahead(ahead(s, n / 3), n - n / 3);
+        EXPECT_EQ(twice.word1, far.word1);
+        EXPECT_EQ(twice.word2, far.word2);
+        EXPECT_EQ(twice.word3, far.word3);
+    }
+}
+
 // The word w with a x w mod m = 1: the last word of the cycle before 1.
 std::int32_t beforeOne(std::int32_t a, std::int32_t m) {
     for (std::int32_t w = 1; w < m; ++w)
@@ -157,6 +183,43 @@ TEST(Random, BlocksFromAStateOutsideTheCyclesDrawOneByOne) {
     for (Real d : r) EXPECT_EQ(std::bit_cast<std::uint32_t>(d.f()), 0u);
     EXPECT_EQ(zero.word1, 0);
     expectBlocksFollowRandom(RandState{40000, 30307, 5}, 1000, {1000});
+}
+
+TEST(Random, HalvesMarkTheDrawsBelowOneHalf) {
+    // halves against RANDOM(s) < 0.5: the bit set exactly at the draws below
+    // 0.5 and the other bits left as they were, the same state after; over
+    // long streams, across the wrap of each word, and from states outside
+    // the cycles (drawn one by one).
+    const std::int32_t last1 = beforeOne(171, 30269), last2 = beforeOne(172, 30307), last3 = beforeOne(170, 30323);
+    RandState seeded;
+    seeded.seed(12345);
+    const RandState starts[] = {seeded, {last1, last2, last3}, {30268, 30306, 30322}, {0, 0, 0}, {40000, 30307, 5}};
+    constexpr std::uint32_t kOthers = 0x5A5A0F0Fu, kBit = 1u << 21;
+    static_assert((kOthers & kBit) == 0);
+    for (const RandState& start : starts) {
+        RandState one = start, block = start;
+        std::size_t below = 0, done = 0;
+        for (std::size_t len : {1u, 3u, 4097u, 30330u, 40000u}) {
+            std::vector<std::uint32_t> flags(len, kOthers);
+            halves(block, flags.data(), len, kBit);
+            for (std::size_t k = 0; k < len; ++k) {
+                const bool half = RANDOM(one) < Real(0.5f);
+                below += half;
+                ASSERT_EQ(flags[k], half ? kOthers | kBit : kOthers) << "draw " << done + k << " from words "
+                                                                    << start.word1 << " " << start.word2 << " "
+                                                                    << start.word3;
+            }
+            done += len;
+            ASSERT_EQ(one.word1, block.word1);
+            ASSERT_EQ(one.word2, block.word2);
+            ASSERT_EQ(one.word3, block.word3);
+        }
+        // Both outcomes occur (from the zero state every draw is 0).
+        EXPECT_GT(below, 0u);
+        if (start.word1 != 0) {
+            EXPECT_LT(below, done);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

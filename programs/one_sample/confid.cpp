@@ -3,7 +3,6 @@
 #include "count.h"
 #include "intake.h"
 #include "io.h"
-#include "random.h"
 
 namespace kx {
 
@@ -81,18 +80,20 @@ void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSU
     const Real DSTEP = SE * 0.2f;
 
     out.both(kHeading);
-    Limits lim;
-    Real scratch;
-    for (int K = 1; K <= kShifts; ++K) {
-        DELTA(K) = DLOW + DSTEP * real(K - 1);
-        for (int I = 1; I <= NCASE; ++I) X1(I) = X(I) - DELTA(K);
-        if (isLetter(ANS, 'C')) {
+    for (int K = 1; K <= kShifts; ++K) DELTA(K) = DLOW + DSTEP * real(K - 1);
+    if (isLetter(ANS, 'C')) {
+        Real scratch;
+        for (int K = 1; K <= kShifts; ++K) {
+            for (int I = 1; I <= NCASE; ++I) X1(I) = X(I) - DELTA(K);
             COUNT(X1, NCASE, Q(K, 1), Q(K, 2), scratch, 0, ISKIP);
-        } else {
-            // Every shift is tested with the same random patterns.
-            RAND.seed(ISEED);
-            SAMPLE(X1, NCASE, NRAND, Q(K, 1), Q(K, 2), scratch, 0, ISKIP);
         }
+    } else {
+        // Every shift is tested with the same random patterns, from the
+        // seed: one pass of draws serves them all.
+        sampleRetests(X, X1, NCASE, DELTA, kShifts, Q, NRAND, ISEED);
+    }
+    Limits lim;
+    for (int K = 1; K <= kShifts; ++K) {
         out.both(kRow, DELTA(K), Q(K, 1), Q(K, 2));
         crossings(K, DELTA(K), DSTEP, XMEAN, SE, Q, lim);
     }

@@ -1,17 +1,24 @@
 // Complete enumeration of N = 20, 25 and 30 values with a listing of every
 // 1000th pattern: COUNT as the program runs it against the loop that forms
-// every sum pattern by pattern.  The listing goes to /dev/null.
+// every sum pattern by pattern.  Sampling of 5,000 values with 9,999
+// randomizations, every 1000th listed: SAMPLE on every core and on one
+// thread against the plain loop; and the 36 silent retests of the
+// confidence limits in one pass against one retest of the plain loop (the
+// plain retests are 36 of those).  Listings go to /dev/null.
 //
-//   build-*/bin/kx1samp_bench                      all sizes (the plain loop
+//   build-*/bin/kx1samp_bench                      all (the plain enumeration
 //                                                  takes minutes at N = 30)
 //   build-*/bin/kx1samp_bench --benchmark_filter=/2[05]
+//   build-*/bin/kx1samp_bench --benchmark_filter='SAMPLE|retest'
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "count.h"
 #include "io.h"
+#include "random.h"
 
 namespace {
 
@@ -23,14 +30,43 @@ std::vector<Real> values(int N) {
     return v;
 }
 
+// Values near a normal sample of mean 0.05 and spread 1, as data files of
+// measured differences have them, to four decimals.
+std::vector<Real> measured(int N) {
+    std::vector<Real> v;
+    std::uint32_t s = 12345;
+    for (int k = 0; k < N; ++k) {
+        float x = 0.0f;
+        for (int j = 0; j < 12; ++j) {
+            s = s * 1664525u + 1013904223u;
+            x += static_cast<float>(s >> 8) / 16777216.0f;
+        }
+        v.push_back(static_cast<float>(static_cast<int>((x - 6.0f + 0.05f) * 10000.0f)) / 10000.0f);
+    }
+    return v;
+}
+
+// The console and the run log go to /dev/null for the life of the object.
+struct ListingToNull {
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ListingToNull() {
+        kx::consoleOut().attach(sink);
+        kx::runLog().attach(sink);
+    }
+    ~ListingToNull() {
+        kx::consoleOut().flush();
+        kx::consoleOut().attach(stdout);
+        kx::runLog().attach(nullptr);
+        std::fclose(sink);
+    }
+};
+
 template <bool fast>
 void enumerate(benchmark::State& state) {
     const int N = static_cast<int>(state.range(0));
     std::vector<Real> D = values(N);
     kx::Span<Real> span("D", D.data(), N);
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    kx::consoleOut().attach(sink);
-    kx::runLog().attach(sink);
+    ListingToNull toNull;
     Real PLE, PGE, PABS;
     for (auto _ : state) {
         if (fast) {
@@ -42,10 +78,6 @@ void enumerate(benchmark::State& state) {
     }
     state.counters["patterns/s"] =
         benchmark::Counter(static_cast<double>(std::int64_t{1} << N), benchmark::Counter::kIsIterationInvariantRate);
-    kx::consoleOut().flush();
-    kx::consoleOut().attach(stdout);
-    kx::runLog().attach(nullptr);
-    std::fclose(sink);
 }
 
 BENCHMARK(enumerate<true>)->Name("COUNT")->Arg(20)->Arg(25)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -57,6 +89,53 @@ BENCHMARK(enumerate<false>)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+constexpr int kValues = 5000, kNrand = 9999;
+
+// threads: 0 for every core, -1 for the plain loop.
+template <int threads>
+void sample(benchmark::State& state) {
+    std::vector<Real> D = measured(kValues);
+    kx::Span<Real> span("D", D.data(), kValues);
+    ListingToNull toNull;
+    Real PLE, PGE, PABS;
+    for (auto _ : state) {
+        kx::RAND.seed(123);
+        if (threads >= 0) {
+            kx::SAMPLE(span, kValues, kNrand, PLE, PGE, PABS, 1, 1000, kx::SamplePlan{threads});
+        } else {
+            kx::samplePlain(span, kValues, kNrand, PLE, PGE, PABS, 1, 1000);
+        }
+        benchmark::DoNotOptimize(PLE);
+    }
+    state.counters["patterns/s"] = benchmark::Counter(kNrand - 1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The shifts of the confidence limits for these values: 36 steps of 0.2
+// standard errors around the mean.
+template <int threads>
+void retests(benchmark::State& state) {
+    std::vector<Real> X = measured(kValues), X1(kValues), DELTA(36);
+    kx::Span<Real> x("X", X.data(), kValues), x1("X1", X1.data(), kValues), delta("DELTA", DELTA.data(), 36);
+    for (int K = 1; K <= 36; ++K) delta(K) = Real(0.05f) + Real(0.0028f) * kx::real(K - 18);
+    kx::Mat<Real> Q("Q", 36, 2);
+    const int NDELTA = threads >= 0 ? 36 : 1;
+    for (auto _ : state) {
+        if (threads >= 0) {
+            kx::sampleRetests(x, x1, kValues, delta, NDELTA, Q, kNrand, 123, kx::SamplePlan{threads});
+        } else {
+            kx::sampleRetestsPlain(x, x1, kValues, delta, NDELTA, Q, kNrand, 123);
+        }
+        benchmark::DoNotOptimize(Q(1, 1));
+    }
+}
+
+BENCHMARK(sample<0>)->Name("SAMPLE, every core")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sample<1>)->Name("SAMPLE, one thread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sample<-1>)->Name("SAMPLE, plain loop")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(retests<0>)->Name("36 retests, every core")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(retests<1>)->Name("36 retests, one thread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(retests<-1>)->Name("one plain retest")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
