@@ -168,8 +168,29 @@ std::string maskDate(const std::string& text) {
     return masked;
 }
 
+namespace {
+
+// "      at line <digits> of <file> (<routine>)", then CR LF (or the end):
+// one routine line of an error stop's report.
+bool routineLine(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    constexpr std::string_view at = "      at line ";
+    if (!line.starts_with(at)) return false;
+    line.remove_prefix(at.size());
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits == 0 || !line.substr(digits).starts_with(" of ")) return false;
+    line.remove_prefix(digits + 4);
+    const std::size_t file = line.find(' ');
+    if (file == 0 || file == std::string_view::npos) return false;
+    line.remove_prefix(file + 1);
+    return line.size() >= 2 && line.front() == '(' && line.back() == ')';
+}
+
+}  // namespace
+
 std::string withoutRoutineLines(const std::string& console) {
-    static const std::regex routine("      at line [0-9]+ of [^ ]+ \\(.*\\)\r?\n?");
     std::string kept;
     bool inReport = false;
     std::size_t start = 0;
@@ -178,7 +199,7 @@ std::string withoutRoutineLines(const std::string& console) {
         end = end == std::string::npos ? console.size() : end + 1;
         const std::string line = console.substr(start, end - start);
         start = end;
-        if (inReport && std::regex_match(line, routine)) continue;
+        if (inReport && routineLine(line)) continue;
         inReport = line.rfind("*ERR* ", 0) == 0;
         kept += line;
     }
