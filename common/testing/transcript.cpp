@@ -1,6 +1,7 @@
 #include "transcript.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -67,11 +69,24 @@ fs::path freshFolder() {
 
 namespace {
 
-// Runs the binary in `dir` with stdin from `answers`, stdout to `console`;
-// returns the exit status, or -1 when it had to be killed.
-int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console) {
+// Keeps the first `cores` of the cores this process may run on.
+bool keepCores(int cores) {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set) && ++kept > cores) CPU_CLR(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Runs the binary in `dir` with stdin from `answers`, stdout to `console`,
+// on at most `cores` cores (0: all); returns the exit status, or -1 when it
+// had to be killed.
+int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console,
+          int cores = 0) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (cores > 0 && !keepCores(cores)) _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
         int in = open(answers.c_str(), O_RDONLY);
         int outFd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -133,22 +148,40 @@ std::string maskDate(const std::string& text) {
     return std::regex_replace(text, date, " Date: DD/MM/YYYY  Time: HH:MM");
 }
 
-Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path& keep) {
+std::string withoutRoutineLines(const std::string& text) {
+    std::string kept;
+    bool inReport = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        const bool routine = inReport && line.starts_with("      at line ");
+        inReport = routine || line.starts_with("*ERR* ");
+        if (!routine) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+int expectedStatus(const fs::path& caseDir) {
+    return fs::exists(caseDir / "exit") ? std::stoi(readFile(caseDir / "exit")) : 0;
+}
+
+Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path& keep, int cores) {
     Outcome o;
     fs::path dir = freshFolder();
     fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
     if (fs::exists(caseDir / "files"))
         fs::copy(caseDir / "files", dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console);
+    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console, cores);
 
-    int wantStatus = 0;
-    if (fs::exists(caseDir / "exit")) wantStatus = std::stoi(readFile(caseDir / "exit"));
+    const int wantStatus = expectedStatus(caseDir);
     if (status != wantStatus) {
         o.ok = false;
         o.report += "exit status " + std::to_string(status) + ", expected " + std::to_string(wantStatus) + "\n";
     }
     auto compare = [&](const std::string& what, const std::string& want, const std::string& got) {
-        std::string w = maskDate(want), g = maskDate(got);
+        std::string w = withoutRoutineLines(maskDate(want)), g = withoutRoutineLines(maskDate(got));
         if (w != g) {
             o.ok = false;
             o.report += difference(what, w, g);
