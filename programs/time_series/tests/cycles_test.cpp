@@ -166,7 +166,8 @@ TEST(ShuffleChunks, TheShufflesOfPermutOneAfterTheOther) {
             RAND.seed(55);
             Vec<Real> Y = values(x);
             std::vector<float> got(want.size());
-            shuffleChunks(Y, N, n, chunk, threads, [&](int first, int m, const float* rows) {
+            FirstStop stops;
+            shuffleChunks(Y, N, n, chunk, threads, stops, [&](int first, int m, const float* rows) {
                 std::copy(rows, rows + m * N, got.begin() + first * N);
             });
             ASSERT_EQ(got, want) << chunk << " " << threads;
@@ -359,7 +360,8 @@ long long mappedBytes() {
     STOTH1(X, T, N, L1, L2, SD, shown, Speed{false, 1});
     std::vector<Real> SDr;
     RAND.seed(5);
-    stothersRandomizations(X, T, N, L1, L2, 1, SDr, Speed{false, 1});
+    FirstStop stops;
+    stothersRandomizations(X, T, N, L1, L2, 1, SDr, Speed{false, 1}, stops);
     std::exit(SDr.size() == 100 ? 0 : 4);
 }
 
@@ -383,14 +385,16 @@ TEST(StothersRandomizations, FastPathGivesThePlainNumbersOnAnyNumberOfThreads) {
     Vec<Real> Xp("RX", 5000);
     for (int I = 1; I <= N; ++I) Xp(I) = X(I);
     std::vector<Real> SDp;
-    stothersRandomizations(Xp, T, N, L1, L2, n, SDp, Speed{true, 1});
+    FirstStop plainStops;
+    stothersRandomizations(Xp, T, N, L1, L2, n, SDp, Speed{true, 1}, plainStops);
     const RandState after = RAND;
     for (int threads : {1, 2, 3, 8}) {
         RAND.seed(77);
         Vec<Real> Xf("RX", 5000);
         for (int I = 1; I <= N; ++I) Xf(I) = X(I);
         std::vector<Real> SDf;
-        stothersRandomizations(Xf, T, N, L1, L2, n, SDf, Speed{false, threads});
+        FirstStop stops;
+        stothersRandomizations(Xf, T, N, L1, L2, n, SDf, Speed{false, threads}, stops);
         ASSERT_EQ(SDf.size(), static_cast<std::size_t>(n) * NCYC);
         for (std::size_t i = 0; i < SDp.size(); ++i) ASSERT_EQ(SDf[i].f(), SDp[i].f()) << threads << " " << i;
         for (int I = 1; I <= N; ++I) ASSERT_EQ(Xf(I).f(), Xp(I).f());
