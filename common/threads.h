@@ -89,6 +89,27 @@ void onThreads(int threads, std::int64_t n, F work) {
     onThreads(threads, n, [] { return 0; }, [&work](std::int64_t k, int&) { work(k); });
 }
 
+// A piece of work done on a thread of its own while the calling thread goes
+// on with other work: an error stop in it is recorded in `stops` against
+// `item` (work may record finer ones itself).  The thread ends with join(),
+// or with the object.
+class Alongside {
+public:
+    template <class F>
+    Alongside(FirstStop& stops, std::int64_t item, F work)
+        : thread_([&stops, item, work]() mutable { stops.attempt(item, work); }) {}
+    ~Alongside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    Alongside(const Alongside&) = delete;
+    Alongside& operator=(const Alongside&) = delete;
+
+    void join() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
 // A team of threads for many pieces of work in a row: run(n, task) has the
 // tasks 0..n-1 done between the calling thread and the team's own threads,
 // each task once, and returns when all are done.  task(k, member) is told
