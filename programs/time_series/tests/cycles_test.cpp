@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,41 @@ TEST(StothersRandomizations, FastPathGivesThePlainNumbersOnAnyNumberOfThreads) {
         EXPECT_EQ(RAND.word1, after.word1);
         EXPECT_EQ(RAND.word2, after.word2);
         EXPECT_EQ(RAND.word3, after.word3);
+    }
+}
+
+// An event moved onto an infinite time makes its fits not-a-numbers, whose
+// square root ends the run: the fast path records the stop against the same
+// randomization as the plain loop on any number of threads, with the same
+// fits before it.
+TEST(StothersRandomizations, AnErrorStopIsRecordedAgainstTheFirstFailedRandomization) {
+    const int N = 40, L1 = 2, L2 = 9, n = 300, NCYC = L2 - L1 + 1;
+    Vec<Real> X("X", 5000), T("T", 5000);
+    for (int I = 1; I <= N; ++I) {
+        T(I) = real(I);
+        X(I) = I % 9 == 0 ? 1.0f : 0.0f;
+    }
+    T(N) = Real(std::numeric_limits<float>::infinity());
+    RAND.seed(5);
+    Vec<Real> Xp("RX", 5000);
+    for (int I = 1; I <= N; ++I) Xp(I) = X(I);
+    std::vector<Real> SDp;
+    FirstStop plainStops;
+    stothersRandomizations(Xp, T, N, L1, L2, n, SDp, Speed{true, 1}, plainStops);
+    // Late enough for several chunks of the fast path before it.
+    ASSERT_TRUE(plainStops.failed());
+    const std::int64_t first = plainStops.first();
+    ASSERT_GT(first, 20);
+    for (int threads : {1, 2, 3, 8}) {
+        RAND.seed(5);
+        Vec<Real> Xf("RX", 5000);
+        for (int I = 1; I <= N; ++I) Xf(I) = X(I);
+        std::vector<Real> SDf;
+        FirstStop stops;
+        stothersRandomizations(Xf, T, N, L1, L2, n, SDf, Speed{false, threads}, stops);
+        EXPECT_EQ(stops.first(), first) << threads;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(first) * NCYC; ++i)
+            ASSERT_EQ(SDf[i].f(), SDp[i].f()) << threads << " " << i;
     }
 }
 
