@@ -127,9 +127,13 @@ std::string routineLines(const std::vector<Frame>& frames) {
 
 }  // namespace
 
-namespace detail {
+namespace {
+// The attempts under way on this thread.
 thread_local int attempts = 0;
-}  // namespace detail
+}  // namespace
+
+void detail::enterAttempt() { ++attempts; }
+void detail::leaveAttempt() { --attempts; }
 
 std::string errorTag(ErrorCode code) {
     switch (code) {
@@ -150,7 +154,7 @@ std::string errorTag(ErrorCode code) {
 
 void errorStop(ErrorCode code, std::string_view message) {
     // Inside an item's work: the item is left and the stop recorded.
-    if (detail::attempts > 0)
+    if (attempts > 0)
         throw detail::StopRaised{code, std::string(message), routineLines(activeRoutines(true))};
     report(code, message, "");
 }

@@ -53,8 +53,10 @@ struct StopRaised {
     std::string routines;
 };
 
-// The attempts under way on this thread.
-extern thread_local int attempts;
+// Counts the attempts under way on this thread: an error stop raised
+// while there is one is carried to it.
+void enterAttempt();
+void leaveAttempt();
 
 }  // namespace detail
 
@@ -94,8 +96,8 @@ template <class F>
 bool FirstStop::attempt(std::int64_t item, F&& f) {
     if (item > first()) return false;
     struct Under {
-        Under() { ++detail::attempts; }
-        ~Under() { --detail::attempts; }
+        Under() { detail::enterAttempt(); }
+        ~Under() { detail::leaveAttempt(); }
     };
     try {
         Under under;

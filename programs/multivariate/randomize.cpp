@@ -266,7 +266,8 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
             for (int k = k0; k < k1; k += GROUP) {
                 const bool done = stops.attempt(IRAND + k, [&] {
                     // Not beyond a failed shuffle, whose positions were not made.
-                    const int G = static_cast<int>(std::min<std::int64_t>({GROUP, k1 - k, stops.first() - (IRAND + k)}));
+                    const std::int64_t made = stops.first() - (IRAND + k);
+                    const int G = static_cast<int>(std::min<std::int64_t>({GROUP, k1 - k, made}));
                     if (G <= 0) return;
                     for (int g = 0; g < G; ++g) {
                         const std::uint16_t* p = positions(k + g);
