@@ -3,12 +3,15 @@
 #include <backtrace.h>
 #include <cxxabi.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io.h"
@@ -108,10 +111,11 @@ std::string routineLines(const std::vector<Frame>& frames) {
     // A fault while this thread reports a fault ends the run at once.
     static thread_local bool reporting = false;
     if (reporting) std::_Exit(3);
-    // One report: a thread that comes second waits for the first to end
-    // the run.
-    static std::mutex one;
-    std::lock_guard<std::mutex> hold(one);
+    // One report at a time: a thread that comes second waits while the
+    // first ends the run.  (Nothing is held across the end of the run: a
+    // harness that catches it goes on from there.)
+    static std::atomic<bool> busy{false};
+    while (busy.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reporting = true;
     std::string text;
     Sink& con = consoleOut();
@@ -122,6 +126,7 @@ std::string routineLines(const std::vector<Frame>& frames) {
     con.write(text);
     finishRun();
     reporting = false;  // the report is out; a harness that catches the end of a run may start another
+    busy.store(false);
     std::exit(2);
 }
 

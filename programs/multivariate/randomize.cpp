@@ -261,7 +261,7 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
             Member& m = members[static_cast<std::size_t>(member)];
             if (!m.w) m.w = std::make_unique<Allocations::Work>(stats);
             Allocations::Work& w = *m.w;
-            auto [k0, k1] = run(c);
+            const int k0 = run(c).first, k1 = run(c).second;
             const int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
             for (int k = k0; k < k1; k += GROUP) {
                 const bool done = stops.attempt(IRAND + k, [&] {
