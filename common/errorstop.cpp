@@ -3,11 +3,15 @@
 #include <backtrace.h>
 #include <cxxabi.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io.h"
@@ -59,28 +63,82 @@ std::string shortName(const char* mangled) {
     return name;
 }
 
+struct Walk {
+    std::vector<Frame> frames;
+    // Stop at the innermost FirstStop::attempt (a frame of errorstop.h): the
+    // frames of the work of one item.
+    bool toAttempt = false;
+};
+
 int collect(void* data, uintptr_t, const char* filename, int lineno, const char* function) {
-    auto* frames = static_cast<std::vector<Frame>*>(data);
+    auto* walk = static_cast<Walk*>(data);
     if (!filename) return 0;
     std::string file = filename;
     const std::string root = KX_SOURCE_ROOT;
     if (root.empty() || file.compare(0, root.size(), root) != 0) return 0;
     std::string rel = file.substr(root.size());
+    if (walk->toAttempt && rel == "common/errorstop.h") return 1;
     if (runtimeFile(rel)) return 0;
-    frames->push_back({rel, lineno, shortName(function)});
+    walk->frames.push_back({rel, lineno, shortName(function)});
     return 0;
 }
 
 void ignoreError(void*, const char*, int) {}
 
-std::vector<Frame> activeRoutines() {
-    std::vector<Frame> frames;
+// The routines active on this thread, innermost first; with toAttempt,
+// only those of the work of the item being attempted.
+std::vector<Frame> activeRoutines(bool toAttempt = false) {
+    // The debug information is read once, by one thread at a time.
+    static std::mutex reading;
+    std::lock_guard<std::mutex> hold(reading);
+    Walk walk;
+    walk.toAttempt = toAttempt;
     static backtrace_state* state = backtrace_create_state(nullptr, 0, ignoreError, nullptr);
-    if (state) backtrace_full(state, 0, collect, ignoreError, &frames);
-    return frames;
+    if (state) backtrace_full(state, 0, collect, ignoreError, &walk);
+    return walk.frames;
+}
+
+std::string routineLines(const std::vector<Frame>& frames) {
+    std::string lines;
+    for (const Frame& f : frames)
+        lines += "      at line " + std::to_string(f.line) + " of " + f.file + " (" + f.routine + ")\r\n";
+    return lines;
+}
+
+// Writes the report (the routines of the failed work, if any, then those of
+// this thread) and ends the run.
+[[noreturn]] void report(ErrorCode code, std::string_view message, const std::string& workRoutines) {
+    // A fault while this thread reports a fault ends the run at once.
+    static thread_local bool reporting = false;
+    if (reporting) std::_Exit(3);
+    // One report at a time: a thread that comes second waits while the
+    // first ends the run.  (Nothing is held across the end of the run: a
+    // harness that catches it goes on from there.)
+    static std::atomic<bool> busy{false};
+    while (busy.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reporting = true;
+    std::string text;
+    Sink& con = consoleOut();
+    if (!con.atLineStart()) text += "\r\n";
+    text += "*ERR* " + errorTag(code) + " " + std::string(message) + "\r\n";
+    text += workRoutines;
+    text += routineLines(activeRoutines());
+    con.write(text);
+    finishRun();
+    reporting = false;  // the report is out; a harness that catches the end of a run may start another
+    busy.store(false);
+    std::exit(2);
 }
 
 }  // namespace
+
+namespace {
+// The attempts under way on this thread.
+thread_local int attempts = 0;
+}  // namespace
+
+void detail::enterAttempt() { ++attempts; }
+void detail::leaveAttempt() { --attempts; }
 
 std::string errorTag(ErrorCode code) {
     switch (code) {
@@ -100,20 +158,26 @@ std::string errorTag(ErrorCode code) {
 }
 
 void errorStop(ErrorCode code, std::string_view message) {
-    static bool stopping = false;
-    if (stopping) std::_Exit(3);  // a fault while reporting a fault
-    stopping = true;
-    std::string report;
-    Sink& con = consoleOut();
-    if (!con.atLineStart()) report += "\r\n";
-    report += "*ERR* " + errorTag(code) + " " + std::string(message) + "\r\n";
-    for (const Frame& f : activeRoutines()) {
-        report += "      at line " + std::to_string(f.line) + " of " + f.file + " (" + f.routine + ")\r\n";
+    // Inside an item's work: the item is left and the stop recorded.
+    if (attempts > 0)
+        throw detail::StopRaised{code, std::string(message), routineLines(activeRoutines(true))};
+    report(code, message, "");
+}
+
+void FirstStop::record(std::int64_t item, detail::StopRaised&& raised) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (item >= first()) return;
+    raised_ = std::move(raised);
+    first_.store(item, std::memory_order_release);
+}
+
+void FirstStop::stop() const {
+    detail::StopRaised raised;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        raised = raised_;
     }
-    con.write(report);
-    finishRun();
-    stopping = false;  // the report is out; a harness that catches the end of a run may start another
-    std::exit(2);
+    report(raised.code, raised.message, raised.routines);
 }
 
 void prepareErrorReport() { activeRoutines(); }

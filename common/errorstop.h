@@ -4,8 +4,20 @@
 //   *ERR* AB-01 <message>
 // then one line for each of the suite's routines active at that moment,
 // innermost first, with the source line being executed and its file.
+//
+// Work spread over threads (threads.h) works out its items inside
+// FirstStop::attempt: there an error stop does not end the run but is
+// recorded against the item, which is left.  The thread that spread the
+// work takes the results in the order of the items and makes the error stop
+// of the first failed item when it reaches it, so that the run writes what
+// a loop over the items one after the other writes, on any number of
+// threads.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,6 +41,73 @@ enum class ErrorCode {
 std::string errorTag(ErrorCode code);
 
 [[noreturn]] void errorStop(ErrorCode code, std::string_view message);
+
+namespace detail {
+
+// An error stop raised inside FirstStop::attempt, carried to it.
+struct StopRaised {
+    ErrorCode code = ErrorCode::Bounds;
+    std::string message;
+    // The report's lines of the routines of the item's work that were
+    // active when it was raised, from the fault out to the attempt.
+    std::string routines;
+};
+
+// Counts the attempts under way on this thread: an error stop raised
+// while there is one is carried to it.
+void enterAttempt();
+void leaveAttempt();
+
+}  // namespace detail
+
+// The first error stop, in the order of the items, among items worked out
+// apart (on any threads, in any order).
+class FirstStop {
+public:
+    // Works out `item` with f() unless an item before it is known to have
+    // failed.  An error stop raised by f on this thread is recorded against
+    // the item and f is left.  True when f ran to its end.
+    template <class F>
+    bool attempt(std::int64_t item, F&& f);
+
+    bool failed() const { return first() != kNone; }
+    // The first item that failed (so far), or the largest int64 when none.
+    std::int64_t first() const { return first_.load(std::memory_order_acquire); }
+    // Called before the results of `item` are taken: from the first failed
+    // item on, ends the run with its error stop.
+    void reach(std::int64_t item) const {
+        if (item >= first()) stop();
+    }
+    // Ends the run with the error stop of the first failed item: its
+    // report, with the routines of the failed work and then those of the
+    // thread that calls this.
+    [[noreturn]] void stop() const;
+
+private:
+    static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    void record(std::int64_t item, detail::StopRaised&& raised);
+
+    std::atomic<std::int64_t> first_{kNone};
+    mutable std::mutex mutex_;
+    detail::StopRaised raised_;  // of the first failed item
+};
+
+template <class F>
+bool FirstStop::attempt(std::int64_t item, F&& f) {
+    if (item > first()) return false;
+    struct Under {
+        Under() { detail::enterAttempt(); }
+        ~Under() { detail::leaveAttempt(); }
+    };
+    try {
+        Under under;
+        f();
+    } catch (detail::StopRaised& raised) {
+        record(item, std::move(raised));
+        return false;
+    }
+    return true;
+}
 
 // Reads the debug information that the report names the source lines from
 // now, instead of at the first error stop; a process that forks many runs

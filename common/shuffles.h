@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "array.h"
+#include "errorstop.h"
 #include "threads.h"
 #include "random.h"
 
@@ -68,7 +69,9 @@ public:
     // once the statistics of IRAND are done.  Results go from stats to take
     // by slot: a slot is not reused before take has been called for it.  On
     // return X holds the last arrangement and `s` has moved on by
-    // (NRAND-1) x (N-1) draws.
+    // (NRAND-1) x (N-1) draws.  An error stop in the statistics of a batch
+    // counts against its first randomization: the run ends with it when
+    // take has had every randomization before that one.
     template <class Stats, class Take>
     void run(RandState& s, Span<T> X, Stats stats, Take take);
 
@@ -117,6 +120,13 @@ void Shuffles<T>::run(RandState& s, Span<T> X, Stats stats, Take take) {
     auto countOf = [&](int w) { return std::min(W, total - w * W); };
     // Draws are made in pieces of about 2**16 each.
     const int perDraw = std::max(1, static_cast<int>((std::size_t{1} << 16) / std::max<std::size_t>(steps, 1)));
+    // Error stops by randomization.  Nothing is made for randomizations from
+    // the first failed one on: their exchanges and arrangements may be
+    // missing.
+    FirstStop stops;
+    auto before = [&](std::int64_t IRAND, int count) {
+        return static_cast<int>(std::clamp<std::int64_t>(stops.first() - IRAND, 0, count));
+    };
 
     for (int step = -1; step <= waves; ++step) {
         // In one step: the exchanges of wave `step`, the draws of the next
@@ -127,29 +137,42 @@ void Shuffles<T>::run(RandState& s, Span<T> X, Stats stats, Take take) {
         const int statTasks = statWave >= 0 ? (countOf(statWave) + batch_ - 1) / batch_ : 0;
         team_.run(shuffle + drawTasks + statTasks, [&](int task, int member) {
             if (task < shuffle) {
-                const std::uint16_t* j = J[step % 2].get();
-                T* a = A[step % 2].get();
-                T* x = current.data();
-                for (int k = 0, count = countOf(step); k < count; ++k) {
-                    for (int K = N; K >= 2; --K, ++j) std::swap(x[K - 1], x[*j - 1]);
-                    if (n != 0) std::memcpy(static_cast<void*>(a + static_cast<std::size_t>(k) * n), x, n * sizeof(T));
-                }
+                const int IRAND = 2 + step * W;
+                stops.attempt(IRAND, [&] {
+                    const std::uint16_t* j = J[step % 2].get();
+                    T* a = A[step % 2].get();
+                    T* x = current.data();
+                    for (int k = 0, count = before(IRAND, countOf(step)); k < count; ++k) {
+                        for (int K = N; K >= 2; --K, ++j) std::swap(x[K - 1], x[*j - 1]);
+                        if (n != 0)
+                            std::memcpy(static_cast<void*>(a + static_cast<std::size_t>(k) * n), x, n * sizeof(T));
+                    }
+                });
             } else if (task < shuffle + drawTasks) {
                 const int first = (task - shuffle) * perDraw;
                 const int count = std::min(perDraw, countOf(drawWave) - first);
-                const std::uint64_t before = static_cast<std::uint64_t>(drawWave) * static_cast<std::uint64_t>(W) + first;
-                RandState from = ahead(start, before * steps);
-                exchangePartners(from, N, static_cast<std::size_t>(count),
-                                 J[drawWave % 2].get() + static_cast<std::size_t>(first) * steps);
+                const std::uint64_t done = static_cast<std::uint64_t>(drawWave) * static_cast<std::uint64_t>(W) + first;
+                stops.attempt(2 + static_cast<std::int64_t>(done), [&] {
+                    RandState from = ahead(start, done * steps);
+                    exchangePartners(from, N, static_cast<std::size_t>(count),
+                                     J[drawWave % 2].get() + static_cast<std::size_t>(first) * steps);
+                });
             } else {
                 const int slot = (task - shuffle - drawTasks) * batch_;
-                const int count = std::min(batch_, countOf(statWave) - slot);
-                stats(member, Arrangements<T>{2 + statWave * W + slot, slot, count, N,
-                                              A[statWave % 2].get() + static_cast<std::size_t>(slot) * n});
+                const int IRAND = 2 + statWave * W + slot;
+                const int count = before(IRAND, std::min(batch_, countOf(statWave) - slot));
+                if (count > 0)
+                    stops.attempt(IRAND, [&] {
+                        stats(member, Arrangements<T>{IRAND, slot, count, N,
+                                                      A[statWave % 2].get() + static_cast<std::size_t>(slot) * n});
+                    });
             }
         });
         if (statWave >= 0)
-            for (int slot = 0, count = countOf(statWave); slot < count; ++slot) take(slot, 2 + statWave * W + slot);
+            for (int slot = 0, count = countOf(statWave); slot < count; ++slot) {
+                stops.reach(2 + statWave * W + slot);
+                take(slot, 2 + statWave * W + slot);
+            }
     }
     for (int I = 1; I <= N; ++I) X(I) = current[static_cast<std::size_t>(I - 1)];
     s = ahead(start, static_cast<std::uint64_t>(total) * steps);

@@ -28,27 +28,35 @@ Team::~Team() {
 }
 
 void Team::run(int n, const std::function<void(int, int)>& task) {
+    FirstStop stops;
     if (threads_.empty() || n <= 1) {
-        for (int k = 0; k < n; ++k) task(k, 0);
-        return;
+        for (int k = 0; k < n && stops.attempt(k, [&] { task(k, 0); }); ++k) {
+        }
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            task_ = &task;
+            stops_ = &stops;
+            n_ = n;
+            next_.store(0);
+            busy_ = static_cast<int>(threads_.size());
+            ++generation_;
+        }
+        start_.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        task_ = nullptr;
+        stops_ = nullptr;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        task_ = &task;
-        n_ = n;
-        next_.store(0);
-        busy_ = static_cast<int>(threads_.size());
-        ++generation_;
-    }
-    start_.notify_all();
-    work(0);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    task_ = nullptr;
+    if (stops.failed()) stops.stop();
 }
 
 void Team::work(int member) {
-    for (int k; (k = next_.fetch_add(1)) < n_;) (*task_)(k, member);
+    for (int k; (k = next_.fetch_add(1)) < n_;) {
+        if (k > stops_->first()) break;  // after a failed task: never taken
+        stops_->attempt(k, [&] { (*task_)(k, member); });
+    }
 }
 
 void Team::serve(int member) {

@@ -1,6 +1,7 @@
 #include "transcript.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,13 +69,25 @@ fs::path freshFolder() {
 
 namespace {
 
+// Keeps the first `cores` of the cores this process may run on.
+bool keepCores(int cores) {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set) && ++kept > cores) CPU_CLR(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 // Runs the binary in `dir` with stdin from `answers`, stdout to `console`,
-// and, when `fileSizeLimit` is not 0, every file it writes limited to that
-// many bytes; returns the exit status, or -1 when it had to be killed.
+// on at most `cores` cores (0: all) and, when `fileSizeLimit` is not 0, with
+// every file it writes limited to that many bytes; returns the exit status,
+// or -1 when it had to be killed.
 int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console,
-          rlim_t fileSizeLimit = 0) {
+          int cores = 0, rlim_t fileSizeLimit = 0) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (cores > 0 && !keepCores(cores)) _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
         int in = open(answers.c_str(), O_RDONLY);
         int outFd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -226,7 +239,11 @@ std::string cannotRun(const fs::path& caseDir, rlim_t fileSizeLimit) {
 
 }  // namespace
 
-Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path& keep) {
+int expectedStatus(const fs::path& caseDir) {
+    return fs::exists(caseDir / "exit") ? std::stoi(readFile(caseDir / "exit")) : 0;
+}
+
+Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path& keep, int cores) {
     Outcome o;
     rlim_t fileSizeLimit = 0;
     if (fs::exists(caseDir / "file_size_limit"))
@@ -239,23 +256,22 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
     const auto copying =
         fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks;
     if (fs::exists(caseDir / "files")) fs::copy(caseDir / "files", dir, copying);
-    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console, fileSizeLimit);
+    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console, cores, fileSizeLimit);
 
-    int wantStatus = 0;
-    if (fs::exists(caseDir / "exit")) wantStatus = std::stoi(readFile(caseDir / "exit"));
+    const int wantStatus = expectedStatus(caseDir);
     if (status != wantStatus) {
         o.ok = false;
         o.report += "exit status " + std::to_string(status) + ", expected " + std::to_string(wantStatus) + "\n";
     }
     auto compare = [&](const std::string& what, const std::string& want, const std::string& got) {
-        std::string w = maskDate(want), g = maskDate(got);
+        std::string w = withoutRoutineLines(maskDate(want)), g = withoutRoutineLines(maskDate(got));
         if (w != g) {
             o.ok = false;
             o.report += difference(what, w, g);
         }
     };
     std::string gotConsole = readFile(console);
-    compare("console", readFile(caseDir / "console"), withoutRoutineLines(gotConsole));
+    compare("console", readFile(caseDir / "console"), gotConsole);
     bool logExpected = fs::exists(caseDir / "KX.LOG");
     bool logThere = fs::exists(dir / "KX.LOG");
     if (logExpected && logThere) {

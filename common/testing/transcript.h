@@ -1,7 +1,9 @@
 // Transcript tests: a program binary is run in a fresh temporary folder with
 // the answers of a case on standard input; its console output, its run log
 // and any files it writes are compared byte for byte with the expected ones.
-// Only the date line of the program banner is masked.
+// Only the date line of the program banner is masked, and the lines of an
+// error stop's report that name the routines active (after its "*ERR*"
+// line) are left out: they name source lines of the program.
 //
 // A case is a folder:
 //   answers        what the user types, line by line
@@ -63,8 +65,13 @@ struct Outcome {
     std::string skipped;  // why the case cannot run here ("" when it ran)
 };
 
-// Runs one case; `keep` (if not empty) receives the actual outputs.
+// Runs one case; `keep` (if not empty) receives the actual outputs.  With
+// `cores` above 0 the program may run only on the first `cores` of the
+// cores this process may run on (and so uses at most that many threads).
 Outcome runCase(const std::filesystem::path& binary, const std::filesystem::path& caseDir,
-                const std::filesystem::path& keep = {});
+                const std::filesystem::path& keep = {}, int cores = 0);
+
+// The exit status a case expects.
+int expectedStatus(const std::filesystem::path& caseDir);
 
 }  // namespace kx::testing

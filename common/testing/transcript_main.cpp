@@ -28,6 +28,13 @@ TEST_P(Transcript, MatchesExactly) {
     kx::testing::Outcome o = kx::testing::runCase(KX_PROGRAM, caseDir, keep);
     if (!o.skipped.empty()) GTEST_SKIP() << o.skipped;
     EXPECT_TRUE(o.ok) << o.report;
+    // A run that ends in the error stop writes the same on any number of
+    // cores, however the work before the stop was spread.
+    if (kx::testing::expectedStatus(caseDir) == 2)
+        for (int cores : {1, 2, 8}) {
+            kx::testing::Outcome on = kx::testing::runCase(KX_PROGRAM, caseDir, {}, cores);
+            EXPECT_TRUE(on.ok) << "on " << cores << " cores:\n" << on.report;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Transcript, ::testing::ValuesIn(caseNames()),

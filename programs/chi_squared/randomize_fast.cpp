@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "habitat.h"
@@ -208,14 +207,19 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     Vec<int> IA("IA", kMaxSamples);
     for (int I = 1; I <= N; ++I) IA(I) = I;
     std::vector<Real> draws(static_cast<std::size_t>(std::max(N - 1, 0)));
+    // Error stops by randomization: a batch is drawn up to the first one.
+    FirstStop stops;
     auto draw = [&](Batch& b, std::int64_t first) {
         b.first = first;
-        b.n = static_cast<int>(std::clamp<std::int64_t>(NRAND - first + 1, 0, size));
+        b.n = first < stops.first() ? static_cast<int>(std::clamp<std::int64_t>(NRAND - first + 1, 0, size)) : 0;
         b.at.resize(static_cast<std::size_t>(b.n) * N);
         for (int k = 0; k < b.n; ++k) {
-            RANDOMS(draws.data(), draws.size());
-            PERMUT<int, Real>(IA, N, draws.data());
-            for (int I = 1; I <= N; ++I) b.at[static_cast<std::size_t>(k) * N + (I - 1)] = IA(I) - 1;
+            const bool done = stops.attempt(first + k, [&] {
+                RANDOMS(draws.data(), draws.size());
+                PERMUT<int, Real>(IA, N, draws.data());
+                for (int I = 1; I <= N; ++I) b.at[static_cast<std::size_t>(k) * N + (I - 1)] = IA(I) - 1;
+            });
+            if (!done) b.n = k;
         }
     };
 
@@ -224,21 +228,27 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     draw(batches[0], 2);
     for (int i = 0; batches[i % 2].n > 0; ++i) {
         const Batch& now = batches[i % 2];
-        std::thread next(draw, std::ref(batches[(i + 1) % 2]), now.first + now.n);
+        Alongside next(stops, now.first + now.n, [&, i] { draw(batches[(i + 1) % 2], now.first + now.n); });
         std::atomic<int> slot{0};
         onThreads(
             threads, now.n, [&] { return &pool[static_cast<std::size_t>(slot++)]; },
             [&](std::int64_t k, Work* w) {
-                chiSquared(r, &now.at[static_cast<std::size_t>(k) * N], *w, &values[static_cast<std::size_t>(k) * stride]);
+                stops.attempt(now.first + k, [&] {
+                    chiSquared(r, &now.at[static_cast<std::size_t>(k) * N], *w,
+                               &values[static_cast<std::size_t>(k) * stride]);
+                });
             });
         for (int k = 0; k < now.n; ++k) {
             const int IRAND = static_cast<int>(now.first) + k;
+            stops.reach(IRAND);
             Real* v = &values[static_cast<std::size_t>(k) * stride];
             if (listed(IRAND, ISKIP)) row(IRAND, v[0]);
             c.count(obs, v[0], Span<Real>("CHIH", v + 1, G), Span<Real>("CHIM", v + 1 + G, ND), G, ND);
         }
         next.join();
     }
+    // A batch that ended at its first draw.
+    if (stops.failed()) stops.stop();
 }
 
 }  // namespace kx::chisq

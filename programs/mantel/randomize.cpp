@@ -155,6 +155,8 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
         }
 
         const auto made = [] { return BatchScratch(); };
+        // An error stop in a batch counts against its first randomization.
+        FirstStop stops;
         onThreads(threads, (n + kLanes - 1) / kLanes, made, [&](std::int64_t item, BatchScratch& w) {
             const int batch = static_cast<int>(item);
             // Lane l fits randomization first + batch x 16 + l; lanes past
@@ -199,9 +201,10 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
                 if (r < n)
                     for (int M = 1; M <= NX; ++M) sums[std::size_t(r) * NX + (M - 1)] = w.S[(M - 1) * kLanes + l];
             }
-        });
+        }, stops);
 
         for (int r = 0; r < n; ++r) {
+            stops.reach(r / kLanes);
             for (int I = 1; I <= NX; ++I) {
                 BETA(I) = betas[std::size_t(r) * NX + (I - 1)];
                 S(I) = sums[std::size_t(r) * NX + (I - 1)];

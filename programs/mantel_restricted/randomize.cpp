@@ -356,6 +356,10 @@ int randomizeFast(const MpermrState& perm, int NPOINT, int NGROUP, const Mr1Stat
         const int n = std::min(wave, NRAND - IRAND + 1);
         const int chunks = (n + kChunk - 1) / kChunk;
         std::atomic<std::size_t> slot{0};
+        // An error stop in a chunk leaves its randomizations, like those
+        // whose values are not finite, to the plain loop, which makes the
+        // stop where it arises.
+        FirstStop stops;
         onThreads(
             threads, chunks,
             [&] {
@@ -380,9 +384,10 @@ int randomizeFast(const MpermrState& perm, int NPOINT, int NGROUP, const Mr1Stat
                     arrangements.gather(kernels, w);
                     design.fit(kernels, w, lanes, fits.data() + k, done.data() + k);
                 }
-            });
+            },
+            stops);
         for (int k = 0; k < n; ++k, ++IRAND) {
-            if (!done[static_cast<std::size_t>(k)]) {
+            if (k / kChunk >= stops.first() || !done[static_cast<std::size_t>(k)]) {
                 RAND = ahead(start, drawsBefore(IRAND));
                 return IRAND;
             }

@@ -27,8 +27,8 @@ struct Fit {
 // number of the first randomization not handed on (NRAND + 1 when all
 // were), with RAND where the plain loop takes its draws: a design that is
 // not made of group indicator columns, or a fit that meets a value that is
-// not finite or a square root of a value with a minus sign, is left to
-// MPERMR and MR1 themselves from there on.
+// not finite or a square root of a value with a minus sign (or an error
+// stop), is left to MPERMR and MR1 themselves from there on.
 int randomizeFast(const MpermrState& perm, int NPOINT, int NGROUP, const Mr1State& fit, Mat<Real>& X, int NDIST,
                   int NGVAR, int NDCOL, int NRAND, const RandPlan& plan,
                   const std::function<void(int, const Fit&)>& take);

@@ -1,10 +1,8 @@
 #include "randomize.h"
 
 #include <algorithm>
-#include <atomic>
-#include <barrier>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "deter.h"
@@ -211,70 +209,81 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
     std::vector<Stats> results(static_cast<std::size_t>(wave));
     auto positions = [&](int k) { return from.data() + static_cast<std::size_t>(k) * ncase; };
 
-    // Every thread goes through the waves; within a wave, the runs are
-    // shared out twice (their draws, then their statistics), and the
-    // calling thread alone puts S at the start of every run in between
-    // and hands on the results at the end.
-    std::barrier sync(threads);
-    std::atomic<int> nextDraws{0}, nextStats{0};
-    auto worker = [&](bool first) {
-        Allocations::Work w(stats);
-        std::vector<Real> r(ncase);
-        std::vector<std::uint16_t> P(ncase);
-        Span<std::uint16_t> PS("S", P.data(), NCASE);
-        for (int IRAND = 2; IRAND <= NRAND; IRAND += wave) {
-            const int n = std::min(wave, NRAND - IRAND + 1);
-            const int runs = (n + chunk - 1) / chunk;
-            auto run = [&](int c) { return std::pair(c * chunk, std::min(n, (c + 1) * chunk)); };
+    // Within a wave the runs are shared out twice over the team (their
+    // draws, then their statistics); in between, this thread puts S at the
+    // start of every run, and at the end it hands on the results.  Error
+    // stops are recorded by randomization (a group of allocations counts
+    // against its first).
+    Team team(threads);
+    struct Member {
+        std::unique_ptr<Allocations::Work> w;
+        std::vector<Real> r;
+        std::vector<std::uint16_t> P;
+    };
+    std::vector<Member> members(static_cast<std::size_t>(team.size()));
+    FirstStop stops;
+    for (int IRAND = 2; IRAND <= NRAND; IRAND += wave) {
+        const int n = std::min(wave, NRAND - IRAND + 1);
+        const int runs = (n + chunk - 1) / chunk;
+        auto run = [&](int c) { return std::pair(c * chunk, std::min(n, (c + 1) * chunk)); };
 
-            for (int c; (c = nextDraws.fetch_add(1)) < runs;) {
-                auto [k0, k1] = run(c);
-                RandState s = ahead(RAND, static_cast<std::uint64_t>(k0) * NDRAW);
-                for (int I = 1; I <= NCASE; ++I) PS(I) = static_cast<std::uint16_t>(I - 1);
-                for (int k = k0; k < k1; ++k) {
-                    RANDOMS(s, r.data(), NDRAW);
-                    PERMUT(PS, NCASE, r.data());
-                    std::copy_n(P.begin(), ncase, positions(k));
-                }
+        team.run(runs, [&](int c, int member) {
+            Member& m = members[static_cast<std::size_t>(member)];
+            m.r.resize(ncase);
+            m.P.resize(ncase);
+            Span<std::uint16_t> PS("S", m.P.data(), NCASE);
+            auto [k0, k1] = run(c);
+            RandState s = ahead(RAND, static_cast<std::uint64_t>(k0) * NDRAW);
+            for (int I = 1; I <= NCASE; ++I) PS(I) = static_cast<std::uint16_t>(I - 1);
+            for (int k = k0; k < k1; ++k) {
+                const bool done = stops.attempt(IRAND + k, [&] {
+                    RANDOMS(s, m.r.data(), NDRAW);
+                    PERMUT(PS, NCASE, m.r.data());
+                    std::copy_n(m.P.begin(), ncase, positions(k));
+                });
+                if (!done) break;
             }
-            sync.arrive_and_wait();
-            if (first) {
-                RAND = ahead(RAND, static_cast<std::uint64_t>(n) * NDRAW);
-                for (int c = 0; c < runs; ++c) {
-                    int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
-                    const std::uint16_t* last = positions(run(c).second - 1);
-                    for (int I = 1; I <= NCASE; ++I) s0[I - 1] = S(I);
-                    for (int I = 1; I <= NCASE; ++I) S(I) = s0[last[I - 1]];
-                }
-                nextDraws = 0;
-            }
-            sync.arrive_and_wait();
+        });
+        RAND = ahead(RAND, static_cast<std::uint64_t>(n) * NDRAW);
+        // Only the shuffles before the first error stop were made: the runs
+        // up to the one that holds it have a start.
+        int started = 0;
+        for (bool whole = true; started < runs && whole; ++started) {
+            int* s0 = start.data() + static_cast<std::size_t>(started) * ncase;
+            for (int I = 1; I <= NCASE; ++I) s0[I - 1] = S(I);
+            whole = IRAND + run(started).second <= stops.first();
+            if (!whole) continue;
+            const std::uint16_t* last = positions(run(started).second - 1);
+            for (int I = 1; I <= NCASE; ++I) S(I) = s0[last[I - 1]];
+        }
 
-            for (int c; (c = nextStats.fetch_add(1)) < runs;) {
-                auto [k0, k1] = run(c);
-                const int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
-                for (int k = k0; k < k1; k += GROUP) {
-                    const int G = std::min(GROUP, k1 - k);
+        team.run(started, [&](int c, int member) {
+            Member& m = members[static_cast<std::size_t>(member)];
+            if (!m.w) m.w = std::make_unique<Allocations::Work>(stats);
+            Allocations::Work& w = *m.w;
+            const int k0 = run(c).first, k1 = run(c).second;
+            const int* s0 = start.data() + static_cast<std::size_t>(c) * ncase;
+            for (int k = k0; k < k1; k += GROUP) {
+                const bool done = stops.attempt(IRAND + k, [&] {
+                    // Not beyond a failed shuffle, whose positions were not made.
+                    const std::int64_t made = stops.first() - (IRAND + k);
+                    const int G = static_cast<int>(std::min<std::int64_t>({GROUP, k1 - k, made}));
+                    if (G <= 0) return;
                     for (int g = 0; g < G; ++g) {
                         const std::uint16_t* p = positions(k + g);
                         int* a = w.allocation(g);
                         for (std::size_t I = 0; I < ncase; ++I) a[I] = s0[p[I]];
                     }
                     stats.group(w, G, results.data() + k);
-                }
+                });
+                if (!done) break;
             }
-            sync.arrive_and_wait();
-            // The others go on with the draws of the next wave meanwhile.
-            if (first) {
-                nextStats = 0;
-                for (int k = 0; k < n; ++k) take(IRAND + k, results[static_cast<std::size_t>(k)]);
-            }
+        });
+        for (int k = 0; k < n; ++k) {
+            stops.reach(IRAND + k);
+            take(IRAND + k, results[static_cast<std::size_t>(k)]);
         }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker, false);
-    worker(true);
-    for (std::thread& th : pool) th.join();
+    }
 }
 
 }  // namespace kx::mult

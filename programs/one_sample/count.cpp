@@ -702,10 +702,12 @@ void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL,
     Counts total;
     for (std::int64_t first = 0; first < chunks; first += perWave) {
         const std::int64_t n = std::min(perWave, chunks - first);
-        onThreads(threads, n, e.C, [&](std::int64_t k, float* S) {
-            e.chunk(first + k, S, results[static_cast<std::size_t>(k)]);
-        });
+        FirstStop stops;
+        onThreads(
+            threads, n, e.C,
+            [&](std::int64_t k, float* S) { e.chunk(first + k, S, results[static_cast<std::size_t>(k)]); }, stops);
         for (std::int64_t k = 0; k < n; ++k) {
+            stops.reach(k);
             const ChunkResult& r = results[static_cast<std::size_t>(k)];
             for (const Row& row : r.rows) {
                 Counts c = total;

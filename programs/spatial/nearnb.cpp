@@ -240,11 +240,16 @@ bool randomSetsFast(int NCASE, Vec<Real>& X, Vec<Real>& Y, const Area& a, int NR
             std::copy(px.begin(), px.end(), sx.begin() + static_cast<std::ptrdiff_t>(drawn) * N);
             std::copy(py.begin(), py.end(), sy.begin() + static_cast<std::ptrdiff_t>(drawn) * N);
         }
-        onThreads(threads, drawn, N, [&](std::int64_t k, float* row) {
-            const std::size_t at = static_cast<std::size_t>(k) * N;
-            setQ(N, &sx[at], &sy[at], row, &q[static_cast<std::size_t>(k) * 10]);
-        });
+        FirstStop stops;
+        onThreads(
+            threads, drawn, N,
+            [&](std::int64_t k, float* row) {
+                const std::size_t at = static_cast<std::size_t>(k) * N;
+                setQ(N, &sx[at], &sy[at], row, &q[static_cast<std::size_t>(k) * 10]);
+            },
+            stops);
         for (int k = 0; k < drawn; ++k) {
+            stops.reach(k);
             for (int J = 1; J <= 10; ++J) Q1(J) = q[static_cast<std::size_t>(k) * 10 + (J - 1)];
             tally.take(first + k, ISKIP, Q1);
         }

@@ -94,8 +94,13 @@ void shuffle(Span<Real> X, int N, std::vector<Real>& draws);
 // threads: the shuffled orders are handed to work(first, count, rows) in
 // chunks of up to `chunk` consecutive randomizations (first counted from 0;
 // rows holds count x N values), from any thread, chunks in any order.  X is
-// left as the last of them and RAND moved on past their draws.
-void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
+// left as the last of them and RAND moved on past their draws.  An error
+// stop while a chunk is made, or in work outside attempts of its own, is
+// recorded in `stops` against the chunk's first randomization; work records
+// those of single randomizations itself (stops.attempt(first + r, ...)).
+// Chunks after the first failed randomization may be left undone, and X
+// then as it was.
+void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, FirstStop& stops,
                    const std::function<void(int, int, const float*)>& work);
 
 
@@ -177,9 +182,11 @@ void stothersSums(const float* events, int NEV, int P, int from, int count, floa
 
 // The best fits of the next n randomizations of the 0/1 values RX(1..N),
 // each a PERMUT of RX with draws from RAND: SD receives n rows of
-// L2-L1+1 fits; RX is left as the last of them.
+// L2-L1+1 fits; RX is left as the last of them.  An error stop in
+// randomization r (counted from 0) is recorded in `stops` against r, and
+// the rows from the first failed one on may be left unset.
 void stothersRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int n, std::vector<Real>& SD,
-                            const Speed& speed);
+                            const Speed& speed, FirstStop& stops);
 void STOTH(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP, RunFlags& flags, const Speed& speed = {});
 
 }  // namespace kx::ts

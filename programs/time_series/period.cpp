@@ -198,28 +198,36 @@ namespace {
 
 // The ordinates of the shuffled series, on all threads: the counts of the
 // randomizations IRAND = first.. (n of them) above the observed P and KS
-// are added to SIGP and SIGKS, and their KS values go to KS1.
+// are added to SIGP and SIGKS, and their KS values go to KS1.  An error
+// stop in a randomization is recorded in `stops` against its place in the
+// n (from 0); the counts then go no further than the randomization before
+// the first failed one.
 void fastRandomizations(Span<Real> X, Span<Real> T, int N, int IEQUAL, int n, const PeriodTables& tables,
-                        Span<Real> P, Real KS, Span<Real> SIGP, Real& SIGKS, std::vector<Real>& KS1, int threads) {
+                        Span<Real> P, Real KS, Span<Real> SIGP, Real& SIGKS, std::vector<Real>& KS1, int threads,
+                        FirstStop& stops) {
     const Real TOL = 1.0E-5f;
     const int M = N / 2;
     const int chunks = (n + kBatch - 1) / kBatch;
     // Per chunk: the counts of the M ordinates, then of KS.
     std::vector<int> counts(static_cast<std::size_t>(chunks) * (M + 1), 0);
     KS1.assign(static_cast<std::size_t>(n), 0.0f);
-    shuffleChunks(X, N, n, kBatch, threads, [&](int first, int m, const float* rows) {
+    shuffleChunks(X, N, n, kBatch, threads, stops, [&](int first, int m, const float* rows) {
         thread_local std::vector<float> own;
         thread_local std::vector<Real> P1;
         if (IEQUAL != 1) {
-            // Each shuffled order is interpolated and standardized afresh.
+            // Each shuffled order is interpolated and standardized afresh;
+            // the orders after one that ends in the error stop are left.
             own.assign(rows, rows + static_cast<std::size_t>(m) * N);
             thread_local Vec<Real> X1("X1", 5000), XI("XI", 5000);
             for (int r = 0; r < m; ++r) {
                 float* row = own.data() + static_cast<std::size_t>(r) * N;
-                for (int I = 1; I <= N; ++I) X1(I) = row[I - 1];
-                interpolate(N, T, X1, XI);
-                standardize(XI, N);
-                for (int I = 1; I <= N; ++I) row[I - 1] = XI(I).f();
+                const bool done = stops.attempt(first + r, [&] {
+                    for (int I = 1; I <= N; ++I) X1(I) = row[I - 1];
+                    interpolate(N, T, X1, XI);
+                    standardize(XI, N);
+                    for (int I = 1; I <= N; ++I) row[I - 1] = XI(I).f();
+                });
+                if (!done) m = r;
             }
             rows = own.data();
         }
@@ -303,9 +311,12 @@ void CYCLE1(Span<Real> X, Span<Real> T, int N, int NRAND, int IEQUAL, int ISKIP,
         std::vector<Real> KSs;
         for (int first = 2; first <= NRAND; first += kWave) {
             const int n = std::min(kWave, NRAND - first + 1);
-            fastRandomizations(X, T, N1, IEQUAL, n, *tables, P, KS, SIGP, SIGKS, KSs, speed.threads);
-            for (int r = 0; r < n; ++r)
+            FirstStop stops;
+            fastRandomizations(X, T, N1, IEQUAL, n, *tables, P, KS, SIGP, SIGKS, KSs, speed.threads, stops);
+            for (int r = 0; r < n; ++r) {
+                stops.reach(r);
                 if (listed(first + r, ISKIP)) out.both("(I6,F10.3)", first + r, KSs[r]);
+            }
         }
     } else {
         for (int IRAND = 2; IRAND <= NRAND; ++IRAND) {

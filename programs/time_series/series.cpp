@@ -116,7 +116,7 @@ void shuffle(Span<Real> X, int N, std::vector<Real>& draws) {
     PERMUT(X, N, draws.data());
 }
 
-void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
+void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, FirstStop& stops,
                    const std::function<void(int, int, const float*)>& work) {
     if (n <= 0) return;
     const RandState start = RAND;
@@ -132,41 +132,49 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads,
     // value of the chunk's last order comes from in its first.
     std::vector<int> moves(static_cast<std::size_t>(chunks) * NN);
     onThreads(threadsFor(threads), chunks, [&](int c) {
-        // Work space kept by each thread from one chunk to the next.
-        thread_local std::vector<Real> draws;
-        draws.resize(static_cast<std::size_t>(count(c)) * per);
-        RandState s = firstDraw(c * chunk);
-        RANDOMS(s, draws.data(), draws.size());
-        Span<int> from("moves", moves.data() + c * NN, N);
-        for (int I = 1; I <= N; ++I) from(I) = I;
-        for (int r = 0; r < count(c); ++r) PERMUT(from, N, draws.data() + static_cast<std::size_t>(r) * per);
+        stops.attempt(c * chunk, [&] {
+            // Work space kept by each thread from one chunk to the next.
+            thread_local std::vector<Real> draws;
+            draws.resize(static_cast<std::size_t>(count(c)) * per);
+            RandState s = firstDraw(c * chunk);
+            RANDOMS(s, draws.data(), draws.size());
+            Span<int> from("moves", moves.data() + c * NN, N);
+            for (int I = 1; I <= N; ++I) from(I) = I;
+            for (int r = 0; r < count(c); ++r) PERMUT(from, N, draws.data() + static_cast<std::size_t>(r) * per);
+        });
     });
-    // The order each chunk starts from, one chunk after the other.
+    // The order each chunk starts from, one chunk after the other, as far
+    // as the moves were made.
     std::vector<float> starts(static_cast<std::size_t>(chunks + 1) * NN);
     for (int I = 1; I <= N; ++I) starts[I - 1] = X(I).f();
-    for (int c = 0; c < chunks; ++c) {
-        const float* from = starts.data() + c * NN;
-        float* to = starts.data() + (c + 1) * NN;
-        for (std::size_t i = 0; i < NN; ++i) to[i] = from[moves[c * NN + i] - 1];
+    int made = 0;
+    for (; made < chunks && made * chunk < stops.first(); ++made) {
+        const float* from = starts.data() + made * NN;
+        float* to = starts.data() + (made + 1) * NN;
+        for (std::size_t i = 0; i < NN; ++i) to[i] = from[moves[made * NN + i] - 1];
     }
     // The shuffles again, from each chunk's first order, on all threads.
     onThreads(threadsFor(threads), chunks, [&](int c) {
-        const int m = count(c);
-        thread_local std::vector<Real> draws;
-        thread_local std::vector<float> x, rows;
-        draws.resize(static_cast<std::size_t>(m) * per);
-        RandState s = firstDraw(c * chunk);
-        RANDOMS(s, draws.data(), draws.size());
-        x.assign(starts.begin() + c * NN, starts.begin() + (c + 1) * NN);
-        rows.resize(static_cast<std::size_t>(m) * NN);
-        Span<float> order("X", x.data(), N);
-        for (int r = 0; r < m; ++r) {
-            PERMUT(order, N, draws.data() + static_cast<std::size_t>(r) * per);
-            std::copy(x.begin(), x.end(), rows.begin() + static_cast<std::ptrdiff_t>(r * NN));
-        }
-        work(c * chunk, m, rows.data());
+        if (c > made) return;
+        stops.attempt(c * chunk, [&] {
+            const int m = count(c);
+            thread_local std::vector<Real> draws;
+            thread_local std::vector<float> x, rows;
+            draws.resize(static_cast<std::size_t>(m) * per);
+            RandState s = firstDraw(c * chunk);
+            RANDOMS(s, draws.data(), draws.size());
+            x.assign(starts.begin() + c * NN, starts.begin() + (c + 1) * NN);
+            rows.resize(static_cast<std::size_t>(m) * NN);
+            Span<float> order("X", x.data(), N);
+            for (int r = 0; r < m; ++r) {
+                PERMUT(order, N, draws.data() + static_cast<std::size_t>(r) * per);
+                std::copy(x.begin(), x.end(), rows.begin() + static_cast<std::ptrdiff_t>(r * NN));
+            }
+            work(c * chunk, m, rows.data());
+        });
     });
-    for (int I = 1; I <= N; ++I) X(I) = starts[chunks * NN + (I - 1)];
+    if (made == chunks)
+        for (int I = 1; I <= N; ++I) X(I) = starts[chunks * NN + (I - 1)];
     RAND = firstDraw(n);
 }
 

@@ -192,37 +192,43 @@ namespace {
 
 // The best fits of the shuffled series, on all threads.
 void fastRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int n, std::vector<Real>& SD,
-                        int threads) {
+                        int threads, FirstStop& stops) {
     const int NCYC = L2 - L1 + 1;
     int NEV = 0;
     for (int I = 1; I <= N; ++I)
         if (RX(I) == Real(1.0f)) ++NEV;
     SD.assign(static_cast<std::size_t>(n) * NCYC, 0.0f);
-    shuffleChunks(RX, N, n, 8, threads, [&](int first, int m, const float* rows) {
+    shuffleChunks(RX, N, n, 8, threads, stops, [&](int first, int m, const float* rows) {
         // Work space kept by each thread from one chunk to the next.
         thread_local std::vector<float> events, S;
         events.resize(static_cast<std::size_t>(NEV));
         S.resize(kStothersStarts);
         for (int r = 0; r < m; ++r) {
-            const float* row = rows + static_cast<std::size_t>(r) * N;
-            int j = 0;
-            for (int I = 1; I <= N; ++I)
-                if (row[I - 1] == 1.0f) events[j++] = T(I).f();
-            for (int K = 1; K <= NCYC; ++K) {
-                const int P = L1 + K - 1;
-                // The smallest sum gives the smallest deviation: the
-                // division and the square root keep the order.  The first
-                // of equal sums is kept, as in one pass over all starts.
-                float least = 0.0f;
-                const float* sums = S.data();
-                for (int from = 0, count; from < P; from += count) {
-                    count = std::min(kStothersStarts, P - from);
-                    stothersSums(events.data(), NEV, P, from, count, S.data());
-                    for (int k = 0; k < count; ++k)
-                        if (from + k == 0 || sums[k] < least) least = sums[k];
+            // The randomizations after one that ends in the error stop are
+            // left.
+            const bool done = stops.attempt(first + r, [&] {
+                const float* row = rows + static_cast<std::size_t>(r) * N;
+                int j = 0;
+                for (int I = 1; I <= N; ++I)
+                    if (row[I - 1] == 1.0f) events[j++] = T(I).f();
+                for (int K = 1; K <= NCYC; ++K) {
+                    const int P = L1 + K - 1;
+                    // The smallest sum gives the smallest deviation: the
+                    // division and the square root keep the order.  The
+                    // first of equal sums is kept, as in one pass over all
+                    // starts.
+                    float least = 0.0f;
+                    const float* sums = S.data();
+                    for (int from = 0, count; from < P; from += count) {
+                        count = std::min(kStothersStarts, P - from);
+                        stothersSums(events.data(), NEV, P, from, count, S.data());
+                        for (int k = 0; k < count; ++k)
+                            if (from + k == 0 || sums[k] < least) least = sums[k];
+                    }
+                    SD[static_cast<std::size_t>(first + r) * NCYC + (K - 1)] = sqrt(Real(least) / real(N));
                 }
-                SD[static_cast<std::size_t>(first + r) * NCYC + (K - 1)] = sqrt(Real(least) / real(N));
-            }
+            });
+            if (!done) break;
         }
     });
 }
@@ -230,16 +236,20 @@ void fastRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int 
 }  // namespace
 
 void stothersRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int n, std::vector<Real>& SD,
-                            const Speed& speed) {
-    if (!speed.plain) return fastRandomizations(RX, T, N, L1, L2, n, SD, speed.threads);
+                            const Speed& speed, FirstStop& stops) {
+    if (!speed.plain) return fastRandomizations(RX, T, N, L1, L2, n, SD, speed.threads, stops);
     const int NCYC = L2 - L1 + 1;
     SD.assign(static_cast<std::size_t>(n) * NCYC, 0.0f);
     RunFlags shown{true, true};
     for (int r = 0; r < n; ++r) {
         // The 0/1 values are shuffled again over the fixed times; the
         // permutations accumulate.
-        PERMUT(RX, N);
-        STOTH1(RX, T, N, L1, L2, Span<Real>("SD", SD.data() + static_cast<std::size_t>(r) * NCYC, NCYC), shown, speed);
+        const bool done = stops.attempt(r, [&] {
+            PERMUT(RX, N);
+            STOTH1(RX, T, N, L1, L2, Span<Real>("SD", SD.data() + static_cast<std::size_t>(r) * NCYC, NCYC), shown,
+                   speed);
+        });
+        if (!done) break;
     }
 }
 
@@ -349,9 +359,11 @@ void STOTH(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP, RunFlags& fl
     Values row;
     for (int first = 2; first <= NRAND; first += kWave) {
         const int n = std::min(kWave, NRAND - first + 1);
-        stothersRandomizations(RX, T, N, L1, L2, n, SD, speed);
+        FirstStop stops;
+        stothersRandomizations(RX, T, N, L1, L2, n, SD, speed, stops);
         // The fits are summed in the order of the randomizations.
         for (int r = 0; r < n; ++r) {
+            stops.reach(r);
             const int IRAND = first + r;
             const Real* sd = SD.data() + static_cast<std::size_t>(r) * NCYC;
             if (listed(IRAND, ISKIP)) {

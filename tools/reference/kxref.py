@@ -10,7 +10,7 @@ single-precision result).  Shares no code with the programs.
 """
 import math
 import struct
-from decimal import ROUND_HALF_UP, Decimal
+from decimal import ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
 
 
@@ -159,9 +159,13 @@ def fmt_f(x, w, d):
     """An F field: the exact value rounded half away from zero."""
     if x != x or math.isinf(x):
         return _special(x, w)
-    q = Decimal(x).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
+    # Every digit of the largest single-precision numbers, and of doubles
+    # near their own limit, with the decimals asked for.
+    with localcontext() as ctx:
+        ctx.prec = 400
+        q = Decimal(x).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
+        body = f"{abs(q):.{d}f}"
     neg = x < 0 or (x == 0 and math.copysign(1, x) < 0)
-    body = f"{abs(q):.{d}f}"
     if d == 0:
         body += "."
     t = ("-" if neg else "") + body

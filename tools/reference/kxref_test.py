@@ -30,6 +30,8 @@ class Fields(unittest.TestCase):
             (kxref.fmt_f, 1234.5, 8, 0, "   1235."),
             (kxref.fmt_f, -0.25, 4, 2, "-.25"),
             (kxref.fmt_f, -0.001, 5, 2, "-0.00"),
+            (kxref.fmt_f, 3.0e38, 9, 4, "*********"),
+            (kxref.fmt_f, -(2.0**100), 36, 1, "  -1267650600228229401496703205376.0"),
             (kxref.fmt_e, 12345.67, 10, 4, "0.1235E+05"),
             (kxref.fmt_e, 0.0, 10, 4, "0.0000E+00"),
             (kxref.fmt_g, 9.99996, 12, 4, "   10.00    "),
@@ -62,6 +64,13 @@ class Fields(unittest.TestCase):
             self.assertEqual(fn(-INF, 3, 1), "***", fn.__name__)
         self.assertEqual(kxref.free_real(NAN), "            -nan")
         self.assertEqual(kxref.free_real(-INF), "            -inf")
+
+    def test_results_beyond_the_largest_real_are_infinite(self):
+        big = f32(3.0e38)
+        self.assertEqual(kxref.mul(big, big), INF)
+        self.assertEqual(kxref.sub(-big, big), -INF)
+        # The largest REAL itself, and a sum that rounds back to it, stay finite.
+        self.assertEqual(kxref.add(f32(3.4028234663852886e38), 1.0e30), 3.4028234663852886e38)
 
     def test_free_form_write(self):
         self.assertEqual(kxref.free_real(0.5), "       0.5000000")

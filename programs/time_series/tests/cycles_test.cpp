@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,8 @@ TEST(ShuffleChunks, TheShufflesOfPermutOneAfterTheOther) {
             RAND.seed(55);
             Vec<Real> Y = values(x);
             std::vector<float> got(want.size());
-            shuffleChunks(Y, N, n, chunk, threads, [&](int first, int m, const float* rows) {
+            FirstStop stops;
+            shuffleChunks(Y, N, n, chunk, threads, stops, [&](int first, int m, const float* rows) {
                 std::copy(rows, rows + m * N, got.begin() + first * N);
             });
             ASSERT_EQ(got, want) << chunk << " " << threads;
@@ -359,7 +361,8 @@ long long mappedBytes() {
     STOTH1(X, T, N, L1, L2, SD, shown, Speed{false, 1});
     std::vector<Real> SDr;
     RAND.seed(5);
-    stothersRandomizations(X, T, N, L1, L2, 1, SDr, Speed{false, 1});
+    FirstStop stops;
+    stothersRandomizations(X, T, N, L1, L2, 1, SDr, Speed{false, 1}, stops);
     std::exit(SDr.size() == 100 ? 0 : 4);
 }
 
@@ -371,6 +374,21 @@ TEST(StothersDeathTest, LongPeriodsAreFittedInLittleRoom) {
 }
 #endif
 
+// The fits of n randomizations of the 0/1 values X(1..N) from the seed;
+// RX is left as the last of them.
+struct Fits {
+    Vec<Real> RX{"RX", 5000};
+    std::vector<Real> SD;
+    FirstStop stops;
+    RandState after;
+    Fits(const Vec<Real>& X, Vec<Real>& T, int N, int L1, int L2, int n, int seed, const Speed& speed) {
+        RAND.seed(seed);
+        for (int I = 1; I <= N; ++I) RX(I) = X(I);
+        stothersRandomizations(RX, T, N, L1, L2, n, SD, speed, stops);
+        after = RAND;
+    }
+};
+
 TEST(StothersRandomizations, FastPathGivesThePlainNumbersOnAnyNumberOfThreads) {
     const int N = 300, L1 = 3, L2 = 45, n = 29, NCYC = L2 - L1 + 1;
     Vec<Real> X("X", 5000), T("T", 5000);
@@ -379,24 +397,41 @@ TEST(StothersRandomizations, FastPathGivesThePlainNumbersOnAnyNumberOfThreads) {
         T(I) = real(1000 + I);
         X(I) = u[I - 1] < 0.15f ? 1.0f : 0.0f;
     }
-    RAND.seed(77);
-    Vec<Real> Xp("RX", 5000);
-    for (int I = 1; I <= N; ++I) Xp(I) = X(I);
-    std::vector<Real> SDp;
-    stothersRandomizations(Xp, T, N, L1, L2, n, SDp, Speed{true, 1});
-    const RandState after = RAND;
+    const Fits plain(X, T, N, L1, L2, n, 77, Speed{true, 1});
     for (int threads : {1, 2, 3, 8}) {
-        RAND.seed(77);
-        Vec<Real> Xf("RX", 5000);
-        for (int I = 1; I <= N; ++I) Xf(I) = X(I);
-        std::vector<Real> SDf;
-        stothersRandomizations(Xf, T, N, L1, L2, n, SDf, Speed{false, threads});
-        ASSERT_EQ(SDf.size(), static_cast<std::size_t>(n) * NCYC);
-        for (std::size_t i = 0; i < SDp.size(); ++i) ASSERT_EQ(SDf[i].f(), SDp[i].f()) << threads << " " << i;
-        for (int I = 1; I <= N; ++I) ASSERT_EQ(Xf(I).f(), Xp(I).f());
-        EXPECT_EQ(RAND.word1, after.word1);
-        EXPECT_EQ(RAND.word2, after.word2);
-        EXPECT_EQ(RAND.word3, after.word3);
+        const Fits fast(X, T, N, L1, L2, n, 77, Speed{false, threads});
+        ASSERT_EQ(fast.SD.size(), static_cast<std::size_t>(n) * NCYC);
+        for (std::size_t i = 0; i < plain.SD.size(); ++i)
+            ASSERT_EQ(fast.SD[i].f(), plain.SD[i].f()) << threads << " " << i;
+        for (int I = 1; I <= N; ++I) ASSERT_EQ(fast.RX(I).f(), plain.RX(I).f());
+        EXPECT_EQ(fast.after.word1, plain.after.word1);
+        EXPECT_EQ(fast.after.word2, plain.after.word2);
+        EXPECT_EQ(fast.after.word3, plain.after.word3);
+    }
+}
+
+// An event moved onto an infinite time makes its fits not-a-numbers, whose
+// square root ends the run: the fast path records the stop against the same
+// randomization as the plain loop on any number of threads, with the same
+// fits before it.
+TEST(StothersRandomizations, AnErrorStopIsRecordedAgainstTheFirstFailedRandomization) {
+    const int N = 40, L1 = 2, L2 = 9, n = 300, NCYC = L2 - L1 + 1;
+    Vec<Real> X("X", 5000), T("T", 5000);
+    for (int I = 1; I <= N; ++I) {
+        T(I) = real(I);
+        X(I) = I % 9 == 0 ? 1.0f : 0.0f;
+    }
+    T(N) = Real(std::numeric_limits<float>::infinity());
+    const Fits plain(X, T, N, L1, L2, n, 5, Speed{true, 1});
+    // Late enough for several chunks of the fast path before it.
+    ASSERT_TRUE(plain.stops.failed());
+    const std::int64_t first = plain.stops.first();
+    ASSERT_GT(first, 20);
+    for (int threads : {1, 2, 3, 8}) {
+        const Fits fast(X, T, N, L1, L2, n, 5, Speed{false, threads});
+        EXPECT_EQ(fast.stops.first(), first) << threads;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(first) * NCYC; ++i)
+            ASSERT_EQ(fast.SD[i].f(), plain.SD[i].f()) << threads << " " << i;
     }
 }
 

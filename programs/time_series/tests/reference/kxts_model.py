@@ -45,7 +45,8 @@ def f32(x):
 
 
 def sqrt(a):
-    assert a >= 0 and math.copysign(1, a) > 0, "square root of a negative number"
+    if not (a >= 0 and math.copysign(1, a) > 0):
+        raise ErrorStop("MA-01 Square root of a negative number")
     return f32(math.sqrt(a))
 
 
@@ -100,6 +101,12 @@ def fg(v, w, d):
 
 class Ended(Exception):
     """The program has stopped."""
+
+
+class ErrorStop(Ended):
+    """The error stop: its report line (the code and the message) goes to
+    the console, the routine lines after it are the program's own and are
+    not modelled; the exit status is 2."""
 
 
 class Session:
@@ -1025,10 +1032,13 @@ def run(answers, files):
             elif a in "Qq":
                 s.log_open = False
                 s.stop()
+    except ErrorStop as e:
+        s.c(("" if s.con.endswith(NL) or not s.con else NL) + "*ERR* " + str(e) + NL)
+        return s.con, s.log, 2
     except Ended as e:
         if s.pos < len(s.answers) or str(e) != "stop":
             print("note: the run ended by %s with %d answers unread" % (e, len(s.answers) - s.pos), file=sys.stderr)
-    return s.con, s.log
+    return s.con, s.log, 0
 
 
 def crlf(text):
@@ -1046,11 +1056,14 @@ def model_case(folder):
         for name in os.listdir(fdir):
             with open(os.path.join(fdir, name)) as f:
                 files[name] = f.read()
-    con, log = run(answers, files)
+    con, log, status = run(answers, files)
     with open(os.path.join(folder, "console"), "wb") as f:
         f.write(crlf(con))
     with open(os.path.join(folder, "KX.LOG"), "wb") as f:
         f.write(crlf(log))
+    if status != 0:
+        with open(os.path.join(folder, "exit"), "w") as f:
+            f.write("%d\n" % status)
 
 
 def main():
