@@ -435,6 +435,21 @@ TEST(Settings, ListingAndPercentages) {
     EXPECT_EQ(percent(1, 8).f(), 12.5f);
 }
 
+// The level of a statistic: its percentage when the observed value is a
+// number (an infinity included), not a number when the observed value is
+// not one, whatever its count.
+TEST(Settings, LevelOfAStatisticThatIsNotANumberIsNotANumber) {
+    const Real inf(std::numeric_limits<float>::infinity());
+    const Real nan = Real(0.0f) / Real(0.0f);
+    for (Real observed : {Real(2.5f), Real(0.0f), Real(-0.0f), -inf, inf}) {
+        EXPECT_EQ(level(Real(3.0f), 200, observed).f(), 1.5f) << observed.f();
+        EXPECT_EQ(level(1, 1000, observed).f(), 0.1f) << observed.f();
+    }
+    for (Real count : {Real(1.0f), Real(200.0f)}) EXPECT_TRUE(isNaN(level(count, 200, nan))) << count.f();
+    EXPECT_TRUE(isNaN(level(8, 8, nan)));
+    EXPECT_TRUE(isNaN(level(Real(1.0f), 1, nan)));
+}
+
 // The most randomizations a program takes is the most a count can hold: a
 // statistic that every randomization reaches, counted from 1 for the
 // observed data and then once per randomization, is counted exactly up to

@@ -76,9 +76,9 @@ void CYCLE2(Span<Real> T, Span<Real> E, int N, int NRAND, int ISKIP) {
         }
     }
     for (int J = 1; J <= 2; ++J) {
-        SIGM(J) = percent(SIGM(J), NRAND);
-        SIGSD(J) = percent(SIGSD(J), NRAND);
-        for (int I = 1; I <= NG; ++I) SIGORD(I, J) = percent(SIGORD(I, J), NRAND);
+        SIGM(J) = level(SIGM(J), NRAND, GAPM);
+        SIGSD(J) = level(SIGSD(J), NRAND, GAPSD);
+        for (int I = 1; I <= NG; ++I) SIGORD(I, J) = level(SIGORD(I, J), NRAND, ORD(I));
     }
 
     out.con(

@@ -390,7 +390,7 @@ void STOTH(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP, RunFlags& fl
         "'    Period    of fit      Mean        SD   Minimum   Maximum','     level',/,70('='))");
     const Real FN = real(NRAND);
     for (int I = 1; I <= NCYC; ++I) {
-        P(I) = percent(P(I), NRAND);
+        P(I) = level(P(I), NRAND, SD0(I));
         const Real mean = SUM(I) / FN;
         // One data set has no spread; nor have fits that are all equal,
         // where rounding can leave the variance a little below zero.

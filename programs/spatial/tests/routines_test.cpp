@@ -121,6 +121,24 @@ TEST_F(MEADTest, ConstantQbarCountsInBothTails) {
         << c;
 }
 
+// A block of 16 equal counts has no sum of squares: its proportion is 0/0,
+// and so is QBAR, observed and randomized.  The observed QBAR was compared
+// with nothing and its levels are not numbers (counts from 1 would read as
+// 100/8 = 12.50 in both tails).
+TEST_F(MEADTest, AQbarThatIsNotANumberHasNoLevels) {
+    Blocks JX = blocksOf({{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3},
+                          {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 2}});
+    RAND.seed(99);
+    Capture cap;
+    MEAD(2, JX, 8, 4);
+    const std::string c = cap.console();
+    EXPECT_NE(c.find(" Mean of proportions (QBAR) =    -nan\r\n"), std::string::npos) << c;
+    EXPECT_NE(c.find(" Percentage of randomization values less than or equal to observed =   -nan\r\n"
+                     " Percentage of randomization values greater than or equal to observed =   -nan\r\n"),
+              std::string::npos)
+        << c;
+}
+
 TEST_F(MEADTest, FifteenDrawsPerBlockAndRandomization) {
     Blocks JX = blocksOf({{2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 2},
                           {1, 2, 3, 4}, {5, 6, 7, 8}, {1, 1, 1, 1}, {9, 9, 9, 9},
