@@ -364,6 +364,29 @@ TEST(MeanSD, TwoPassesKeepASmallSpreadAboutALargeMean) {
     EXPECT_EQ(meanSD(x, 2).sd.f(), 0.0f);
 }
 
+// A variance formed from sums: a finite one below zero (rounding) is 0, a
+// positive one or +inf is kept, and -inf or a not-a-number ends the run at
+// the square root it was formed for.
+TEST(CheckedVariance, RoundingBelowZeroIsZeroAndNoVarianceStops) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Kept {
+        float var, want;
+    };
+    for (Kept k : {Kept{-1.0E-7f, 0.0f}, Kept{-0.0f, 0.0f}, Kept{-3.0E30f, 0.0f}, Kept{0.0f, 0.0f},
+                   Kept{2.25f, 2.25f}, Kept{inf, inf}}) {
+        const Real got = checkedVariance(Real(k.var));
+        EXPECT_EQ(got.f(), k.want) << k.var;
+        EXPECT_FALSE(std::signbit(got.f())) << k.var;
+        const double gotDouble = checkedVariance(static_cast<double>(k.var));
+        EXPECT_EQ(gotDouble, static_cast<double>(k.want)) << k.var;
+        EXPECT_FALSE(std::signbit(gotDouble)) << k.var;
+    }
+    EXPECT_ERROR_STOP(checkedVariance(Real(-inf)), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(Real(inf) - Real(inf)), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(-std::numeric_limits<double>::infinity()), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(std::numeric_limits<double>::quiet_NaN()), "MA-01");
+}
+
 TEST(Sort, AscendingWithSignedZerosAndNaNFirst) {
     Vec<Real> A("A", 8);
     const float nan = Real(0.0f).f() / Real(0.0f).f();
