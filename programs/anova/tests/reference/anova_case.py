@@ -15,7 +15,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../../../../tools/reference"))
 import kxanova_model as model  # noqa: E402
-from kxdialogue import SKIP_QUESTION, E, I, case_values, crlf, settings_log  # noqa: E402
+from kxdialogue import NEW_ANALYSIS, SKIP_QUESTION, E, I, case_values, crlf, settings_log  # noqa: E402
 
 RULE59 = " " + "#" * 59
 BOX = [RULE59,
@@ -58,9 +58,7 @@ def write_case(folder, filename, title, data, IV, IX, NRAND, ISKIP, ISEED, metho
         x = [model.f32(math.log(v)) for v in x]
 
     banner = "\n" + "\n".join(BOX) + "\n\n" + date + "\n\n"
-    rule61 = " " + "#" * 61
-    log = ("\n\n" + rule61 + "\n" + rule61 + "\n ##                    NEW KX ANALYSIS                      ##\n" + rule61 +
-           "\n" + rule61 + "\n\n") + banner
+    log = NEW_ANALYSIS + banner
     con = banner + "Press <ENTER> to continue"
     con += ("\n The data are assumed to be in an KX file with the standard\n"
             " format.  If there are NF factors then NF of the input\n"
