@@ -8,8 +8,10 @@ Real Real::fromDouble(double d) {
     return Real(static_cast<float>(d) + 0.0f);
 }
 
+void impossibleSquareRoot() { errorStop(ErrorCode::SquareRoot, "Square root of a negative number"); }
+
 Real sqrt(Real x) {
-    if (hasMinus(x)) errorStop(ErrorCode::SquareRoot, "Square root of a negative number");
+    if (hasMinus(x)) impossibleSquareRoot();
     return Real::fromDouble(std::sqrt(static_cast<double>(x.f())));
 }
 

@@ -108,6 +108,8 @@ inline Real amod(Real a, Real b) { return Real(std::fmod(a.f(), b.f()) + 0.0f); 
 // zero or negative end the run with the error stop.  The others are computed
 // in double from the REAL argument and rounded once.
 Real sqrt(Real x);
+// The error stop of a square root of a value carrying a minus sign.
+[[noreturn]] void impossibleSquareRoot();
 Real log(Real x);
 Real log10(Real x);
 Real exp(Real x);

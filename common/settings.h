@@ -62,4 +62,17 @@ inline bool listed(int IRAND, int ISKIP) { return IRAND % ISKIP == 0; }
 inline Real percent(Real count, int divisor) { return (count * Real(100.0f)) / real(divisor); }
 inline Real percent(int count, int divisor) { return percent(real(count), divisor); }
 
+// The significance level of a statistic whose observed value is `observed`:
+// its count as a percentage of the divisor.  An observed statistic that is
+// not a number (0/0) lies below every number, so the comparisons count it
+// as extreme as nothing or as everything; it was tested against nothing,
+// and its level is not a number either (printed as such in the level's
+// field).  A statistic that is a number, an infinity included, gets its
+// percentage: randomized values that are not numbers have counted below
+// every number.
+inline Real level(Real count, int divisor, Real observed) {
+    return isNaN(observed) ? Real(0.0f) / Real(0.0f) : percent(count, divisor);
+}
+inline Real level(int count, int divisor, Real observed) { return level(real(count), divisor, observed); }
+
 }  // namespace kx

@@ -364,6 +364,29 @@ TEST(MeanSD, TwoPassesKeepASmallSpreadAboutALargeMean) {
     EXPECT_EQ(meanSD(x, 2).sd.f(), 0.0f);
 }
 
+// A variance formed from sums: a finite one below zero (rounding) is 0, a
+// positive one or +inf is kept, and -inf or a not-a-number ends the run at
+// the square root it was formed for.
+TEST(CheckedVariance, RoundingBelowZeroIsZeroAndNoVarianceStops) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Kept {
+        float var, want;
+    };
+    for (Kept k : {Kept{-1.0E-7f, 0.0f}, Kept{-0.0f, 0.0f}, Kept{-3.0E30f, 0.0f}, Kept{0.0f, 0.0f},
+                   Kept{2.25f, 2.25f}, Kept{inf, inf}}) {
+        const Real got = checkedVariance(Real(k.var));
+        EXPECT_EQ(got.f(), k.want) << k.var;
+        EXPECT_FALSE(std::signbit(got.f())) << k.var;
+        const double gotDouble = checkedVariance(static_cast<double>(k.var));
+        EXPECT_EQ(gotDouble, static_cast<double>(k.want)) << k.var;
+        EXPECT_FALSE(std::signbit(gotDouble)) << k.var;
+    }
+    EXPECT_ERROR_STOP(checkedVariance(Real(-inf)), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(Real(inf) - Real(inf)), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(-std::numeric_limits<double>::infinity()), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(std::numeric_limits<double>::quiet_NaN()), "MA-01");
+}
+
 TEST(Sort, AscendingWithSignedZerosAndNaNFirst) {
     Vec<Real> A("A", 8);
     const float nan = Real(0.0f).f() / Real(0.0f).f();
@@ -433,6 +456,21 @@ TEST(Settings, ListingAndPercentages) {
     EXPECT_EQ(percent(1, 1000).f(), 0.1f);
     EXPECT_EQ(percent(Real(1.0f), 1).f(), 100.0f);
     EXPECT_EQ(percent(1, 8).f(), 12.5f);
+}
+
+// The level of a statistic: its percentage when the observed value is a
+// number (an infinity included), not a number when the observed value is
+// not one, whatever its count.
+TEST(Settings, LevelOfAStatisticThatIsNotANumberIsNotANumber) {
+    const Real inf(std::numeric_limits<float>::infinity());
+    const Real nan = Real(0.0f) / Real(0.0f);
+    for (Real observed : {Real(2.5f), Real(0.0f), Real(-0.0f), -inf, inf}) {
+        EXPECT_EQ(level(Real(3.0f), 200, observed).f(), 1.5f) << observed.f();
+        EXPECT_EQ(level(1, 1000, observed).f(), 0.1f) << observed.f();
+    }
+    for (Real count : {Real(1.0f), Real(200.0f)}) EXPECT_TRUE(isNaN(level(count, 200, nan))) << count.f();
+    EXPECT_TRUE(isNaN(level(8, 8, nan)));
+    EXPECT_TRUE(isNaN(level(Real(1.0f), 1, nan)));
 }
 
 // The most randomizations a program takes is the most a count can hold: a

@@ -151,7 +151,8 @@ void ANOVA(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NR
         }
     }
 
-    for (int I = 1; I <= NT; ++I) P1(I) = percent(COUNT(I), NRAND);
+    for (int I = 1; I <= NT - 1; ++I) P1(I) = level(COUNT(I), NRAND, STATS0(I));
+    P1(NT) = level(COUNT(NT), NRAND, FLEV);
     Values levels;
     for (int I = 1; I <= NT - 1; ++I) levels << NAME(I) << P1(I);
     out.both("(2/,' SIGNIFICANCE LEVEL(S) FROM RANDOMIZATION TESTS',2/,"

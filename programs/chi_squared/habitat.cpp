@@ -119,14 +119,14 @@ void HABITAT(int NCASE, int NDVAR, Vec<int>& S, Mat<Real>& X, int NRAND, int ISK
                   [](int IRAND, Real CHITOT) { out.both("(I5,F10.2)", IRAND, CHITOT); }, Plan{});
 
     v.clear();
-    v << percent(c.total, NRAND);
-    for (int J = 1; J <= NGROUP; ++J) v << percent(c.PRH(J), NRAND);
+    v << level(c.total, NRAND, obs.CHITOT);
+    for (int J = 1; J <= NGROUP; ++J) v << level(c.PRH(J), NRAND, obs.CHIH(J));
     out.both("(/,' SIGNIFICANCE LEVELS FOR CHI-SQUAREDS FROM RANDOMIZATION',2/,"
              "' % of randomizations as low or lower than observed =',F7.2,2/,"
              "' Results for Different Groups in Order (also %)',/,(10F7.2,:))",
              v);
     v.clear();
-    for (int J = 1; J <= NDVAR; ++J) v << percent(c.PRT(J), NRAND);
+    for (int J = 1; J <= NDVAR; ++J) v << level(c.PRT(J), NRAND, obs.CHIM(J));
     out.both("(/,' Results for Different Variables in Order (also %)',/,(10F7.2,:))", v);
     pause("Press <ENTER> to continue");
     stop();

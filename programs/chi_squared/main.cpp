@@ -47,6 +47,17 @@ IntakeConfig intakeConfig(Vec<Real>& V, Vec<Real>& Z) {
 // The value of variable J for case I.
 Real valueOf(Vec<Real>& V, int NVAR, int I, int J) { return V((I - 1) * NVAR + J); }
 
+// True when every value of variable J, rounded, is a count the 16-bit table
+// holds, 0 to 32767: larger ones would wrap, and negative ones make the
+// chi-squared values meaningless.
+bool holdsCounts(Vec<Real>& V, int NCASE, int NVAR, int J) {
+    for (int I = 1; I <= NCASE; ++I) {
+        const int count = whole(valueOf(V, NVAR, I, J));
+        if (count < 0 || count > kMaxCount) return false;
+    }
+    return true;
+}
+
 // The variable holding the group numbers, the groups S and the count
 // variables JX with their columns X, asked afresh until the summary is
 // accepted.  Answers that leave a number unchanged keep the one given
@@ -80,17 +91,17 @@ int chooseVariables(Vec<Real>& V, int NCASE, int NVAR, int& JSAMP, Vec<int>& S, 
                 bool refused = JX(K) < 1 || JX(K) > NVAR;
                 for (int L = 1; L < K && !refused; ++L) refused = JX(K) == JX(L);
                 if (!refused) refused = JX(K) == JSAMP;
-                if (!refused) break;
-                out.con("(/,A,/)", " Out or range or already chosen!");
+                if (refused) {
+                    out.con("(/,A,/)", " Out or range or already chosen!");
+                    continue;
+                }
+                if (holdsCounts(V, NCASE, NVAR, JX(K))) break;
+                // A column chosen by mistake (sample ids, measurements): the
+                // same question again, as for a column out of range.
+                out.con("(/,A,/)", " Counts must be from 0 to 32767!");
+                pause("Press <ENTER> to continue");
             }
-            // The 16-bit table holds whole counts from 0 to 32767: larger
-            // ones would wrap, and negative ones make the chi-squared values
-            // meaningless.
-            for (int I = 1; I <= NCASE; ++I) {
-                X(I, K) = valueOf(V, NVAR, I, JX(K));
-                const int count = whole(X(I, K));
-                if (count < 0 || count > kMaxCount) refuse(" Counts must be from 0 to 32767!");
-            }
+            for (int I = 1; I <= NCASE; ++I) X(I, K) = valueOf(V, NVAR, I, JX(K));
         }
 
         Values chosen;

@@ -90,13 +90,13 @@ void MANTEL(int NDIST, int NX, int NPOINT, Mat<Real>& X, Vec<Real>& Y, int NRAND
                   }
               });
 
-    PFULL = percent(PFULL, NRAND);
+    PFULL = level(PFULL, NRAND, FOBS);
     Values numbers, p1, p2;
     p1 << "  P1 (%)";
     p2 << "  P2 (%)";
     for (int J = 1; J <= NX; ++J) {
-        PBETA(J) = percent(PBETA(J), NRAND);
-        PSS(J) = percent(PSS(J), NRAND);
+        PBETA(J) = level(PBETA(J), NRAND, T0(J));
+        PSS(J) = level(PSS(J), NRAND, F0(J));
         numbers << J;
         p1 << PBETA(J);
         p2 << PSS(J);

@@ -133,11 +133,11 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
                            if (F(I) > F0(I) - EPS) PSS(I) = PSS(I) + Real(1.0f);
                        }
                    });
-    PFULL = percent(PFULL, NRAND);
+    PFULL = level(PFULL, NRAND, FOBS);
     for (int I = 1; I <= NDCOL; ++I) meanAndSD(A1(I), A2(I), NRAND);
     for (int I = 1; I <= NX; ++I) {
-        PBETA(I) = percent(PBETA(I), NRAND);
-        PSS(I) = percent(PSS(I), NRAND);
+        PBETA(I) = level(PBETA(I), NRAND, T0(I));
+        PSS(I) = level(PSS(I), NRAND, F0(I));
     }
 
     out.both(
@@ -237,7 +237,7 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
                        }
                    });
     for (int I = 1; I <= 2; ++I) meanAndSD(A1(I), A2(I), NRAND);
-    PFULL = percent(PFULL, NRAND);
+    PFULL = level(PFULL, NRAND, FOBS);
     out.both(
         "(/,' RESULTS FROM',I5,' RANDOMIZATIONS',2/,' Regression constant: Mean =',E10.3,', SD =',E10.3,/,"
         "'   Coef. geog. dist.: Mean =',E10.3,', SD =',E10.3,/,"

@@ -81,7 +81,7 @@ void MULT(MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>& X, int NR
 
     out.both("(/,' % SIGNIFICANCE LEVELS FOR TEST STATISTICS',2/,' Wilks lamda =',F7.2,', Sum of log(F) =',F7.2,"
              "', E statistic =',F7.2,/)",
-             percent(c.lambda, NRAND), percent(c.sumlf, NRAND), percent(c.e, NRAND));
+             level(c.lambda, NRAND, obs.WLAM), level(c.sumlf, NRAND, obs.SUMLF), level(c.e, NRAND, obs.E));
     pause("Press <ENTER> to continue");
 }
 

@@ -62,10 +62,10 @@ int ipow2(int N) { return N < 0 ? 0 : 1 << N; }
 
 void listRow(int number, const Counts& c) { out.both(kRow, number, c.NLE, c.NGE, c.NABS); }
 
-void percentages(const Counts& c, int divisor, Real& PLE, Real& PGE, Real& PABS) {
-    PLE = percent(c.NLE, divisor);
-    PGE = percent(c.NGE, divisor);
-    PABS = percent(c.NABS, divisor);
+void percentages(const Counts& c, int divisor, const Comparison& cmp, Real& PLE, Real& PGE, Real& PABS) {
+    PLE = level(c.NLE, divisor, cmp.SOBS);
+    PGE = level(c.NGE, divisor, cmp.SOBS);
+    PABS = level(c.NABS, divisor, cmp.SOBS);
 }
 
 // ---------------------------------------------------------------------------
@@ -658,7 +658,7 @@ void countPlain(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL
             if (ICOUNT % ipow2(J - 1) == 0) D(J) = -D(J);
         if (ICALL == 1 && listed(ICOUNT, ISKIP)) listRow(ICOUNT, c);
     }
-    percentages(c, NPOSS, PLE, PGE, PABS);
+    percentages(c, NPOSS, cmp, PLE, PGE, PABS);
 }
 
 void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP, const EnumPlan& plan) {
@@ -666,7 +666,7 @@ void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL,
     const int NPOSS = ipow2(N);
     if (ICALL == 1) out.both(kCountHeading, NPOSS);
     if (NPOSS == 0) {
-        percentages(Counts{}, NPOSS, PLE, PGE, PABS);
+        percentages(Counts{}, NPOSS, cmp, PLE, PGE, PABS);
         return;
     }
 
@@ -717,7 +717,7 @@ void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL,
             total += r.total;
         }
     }
-    percentages(total, NPOSS, PLE, PGE, PABS);
+    percentages(total, NPOSS, cmp, PLE, PGE, PABS);
 }
 
 void COUNT(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP) {
@@ -739,7 +739,7 @@ void samplePlain(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PAB
         cmp.count(SR, c);
         if (ICALL == 1 && listed(static_cast<int>(IRAND), ISKIP)) listRow(static_cast<int>(IRAND), c);
     }
-    percentages(c, NRAND, PLE, PGE, PABS);
+    percentages(c, NRAND, cmp, PLE, PGE, PABS);
 }
 
 void SAMPLE(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP,
@@ -770,7 +770,7 @@ void SAMPLE(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PABS, in
         });
     for (int I = 1; I <= N; ++I)
         if (patterns.changed(I)) D(I) = -D(I);
-    percentages(c, NRAND, PLE, PGE, PABS);
+    percentages(c, NRAND, cmp, PLE, PGE, PABS);
 }
 
 void sampleRetestsPlain(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int NDELTA, Mat<Real>& Q,
@@ -805,7 +805,7 @@ void sampleRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int
         // The observed data counts once, without a comparison.
         Counts c{1, 1, 1};
         c += retests.counts(K - 1);
-        percentages(c, NRAND, Q(K, 1), Q(K, 2), scratch);
+        percentages(c, NRAND, cmp[K - 1], Q(K, 1), Q(K, 2), scratch);
     }
     // X1 holds the last data set, in its last pattern.
     for (int I = 1; I <= NCASE; ++I)

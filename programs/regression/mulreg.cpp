@@ -152,10 +152,10 @@ void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP,
         }
     }
 
-    PMSR = percent(PMSR, NRAND);
+    PMSR = level(PMSR, NRAND, FMSR0);
     for (int J = 1; J <= NX; ++J) {
-        PT(J) = percent(PT(J), NRAND);
-        PF(J) = percent(PF(J), NRAND);
+        PT(J) = level(PT(J), NRAND, T0(J));
+        PF(J) = level(PF(J), NRAND, F0(J));
     }
 
     Values numbers, p1, p2;

@@ -100,7 +100,7 @@ void MEAD(int NBLOCK, const Blocks& JX, int NRAND, int ISKIP) {
     out.both("(/,' Mean of Qbar from randomized data =',F7.4,/,"
              "' Percentage of randomization values less than or equal to',' observed =',F7.2,/,"
              "' Percentage of randomization values greater than or equal to',' observed =',F7.2,/)",
-             mean, percent(lower, NRAND), percent(upper, NRAND));
+             mean, level(lower, NRAND, QBAR0), level(upper, NRAND, QBAR0));
     pause("Press <ENTER> to continue");
 }
 

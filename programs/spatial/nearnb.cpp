@@ -65,8 +65,8 @@ public:
         Values rows;
         for (int J = 1; J <= 10; ++J) {
             ZM(J) = ZM(J) / (real(NRAND) - Real(1.0f));
-            SIG1(J) = percent(SIG1(J), NRAND);
-            SIG2(J) = percent(SIG2(J), NRAND);
+            SIG1(J) = level(SIG1(J), NRAND, Q_(J));
+            SIG2(J) = level(SIG2(J), NRAND, Q_(J));
             rows << J << Q_(J) << ZM(J) << SIG1(J) << SIG2(J);
         }
         out.both("(/,' SUMMARY OF RESULTS',/,'             Observed      Mean        % Sig Levels',/,"

@@ -3,6 +3,7 @@
 // same number of events placed at random among the same possible times.
 #include "io.h"
 #include "kxts.h"
+#include "moments.h"
 #include "settings.h"
 #include "sort.h"
 
@@ -25,10 +26,9 @@ void ORDER(int N, int NEV, Span<Real> T, Span<Real> E, Span<Real> ORD, Real& GAP
     SORT(ORD, NG);
     GAPM = sum / real(NG);
     // Equal gaps that are not exact in binary can leave a variance a
-    // rounding below zero: it is taken as 0.
-    Real var = (sumsq - (sum * sum) / real(NG)) / real(NG - 1);
-    if (var < Real(0.0f)) var = 0.0f;
-    GAPSD = sqrt(var);
+    // rounding below zero: it is taken as 0.  Gaps whose sums pass the
+    // largest REAL leave no variance: the error stop.
+    GAPSD = sqrt(checkedVariance((sumsq - (sum * sum) / real(NG)) / real(NG - 1)));
 }
 
 void CYCLE2(Span<Real> T, Span<Real> E, int N, int NRAND, int ISKIP) {
@@ -76,9 +76,9 @@ void CYCLE2(Span<Real> T, Span<Real> E, int N, int NRAND, int ISKIP) {
         }
     }
     for (int J = 1; J <= 2; ++J) {
-        SIGM(J) = percent(SIGM(J), NRAND);
-        SIGSD(J) = percent(SIGSD(J), NRAND);
-        for (int I = 1; I <= NG; ++I) SIGORD(I, J) = percent(SIGORD(I, J), NRAND);
+        SIGM(J) = level(SIGM(J), NRAND, GAPM);
+        SIGSD(J) = level(SIGSD(J), NRAND, GAPSD);
+        for (int I = 1; I <= NG; ++I) SIGORD(I, J) = level(SIGORD(I, J), NRAND, ORD(I));
     }
 
     out.con(

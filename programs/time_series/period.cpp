@@ -335,8 +335,8 @@ void CYCLE1(Span<Real> X, Span<Real> T, int N, int NRAND, int IEQUAL, int ISKIP,
                 if (P1(k) > P(k) - TOL) SIGP(k) += 1.0f;
         }
     }
-    for (int k = 1; k <= M; ++k) SIGP(k) = percent(SIGP(k), NRAND);
-    SIGKS = percent(SIGKS, NRAND);
+    for (int k = 1; k <= M; ++k) SIGP(k) = level(SIGP(k), NRAND, P(k));
+    SIGKS = level(SIGKS, NRAND, KS);
 
     out.con("(/,3('    k   w(k)  Cycle  % Sig'),/,3(' ========================='))");
     out.log("(/,'    k   w(k)  Cycle  % Sig',/,' =========================')");

@@ -91,9 +91,9 @@ void SERIAL(int N, Span<Real> X, Span<Real> T, int NRAND, int IEQUAL, int ISKIP,
     Values pct;
     for (int K = 1; K <= 10; ++K) {
         pct << K;
-        for (int J = 1; J <= 3; ++J) pct << percent(SIGRS(K, J), NRAND);
+        for (int J = 1; J <= 3; ++J) pct << level(SIGRS(K, J), NRAND, RS(K));
     }
-    for (int J = 1; J <= 3; ++J) pct << percent(SIGVN(J), NRAND);
+    for (int J = 1; J <= 3; ++J) pct << level(SIGVN(J), NRAND, VN);
     out.both(
         "(/,' OBSERVED % POINTS FOR SERIAL CORRELATIONS AND THE VON NEUMANN',' RATIO',/,"
         "'     Order     Lower     Upper  Two-tail',/,' ',39('='),/,10(I10,3F10.2,/),/,"

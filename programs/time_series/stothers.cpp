@@ -9,6 +9,7 @@
 
 #include "io.h"
 #include "kxts.h"
+#include "moments.h"
 #include "settings.h"
 
 namespace kx::ts {
@@ -390,15 +391,12 @@ void STOTH(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP, RunFlags& fl
         "'    Period    of fit      Mean        SD   Minimum   Maximum','     level',/,70('='))");
     const Real FN = real(NRAND);
     for (int I = 1; I <= NCYC; ++I) {
-        P(I) = percent(P(I), NRAND);
+        P(I) = level(P(I), NRAND, SD0(I));
         const Real mean = SUM(I) / FN;
         // One data set has no spread; nor have fits that are all equal,
         // where rounding can leave the variance a little below zero.
         Real spread = 0.0f;
-        if (NRAND > 1) {
-            const Real var = (SS(I) - (SUM(I) * SUM(I)) / FN) / (FN - 1.0f);
-            if (var > Real(0.0f)) spread = sqrt(var);
-        }
+        if (NRAND > 1) spread = sqrt(checkedVariance((SS(I) - (SUM(I) * SUM(I)) / FN) / (FN - 1.0f)));
         out.both("(I10,6F10.2)", L1 + I - 1, SD0(I), mean, spread, SDLOW(I), SDHIGH(I), P(I));
         if (I == 15 || I == NCYC || (I - 15) % 20 == 0) pause("Press <ENTER> to continue");
     }

@@ -106,9 +106,9 @@ void TREND(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP) {
     }
 
     Values pct;
-    for (int J = 1; J <= 4; ++J) pct << percent(C1(J), NRAND);
-    for (int J = 1; J <= 4; ++J) pct << percent(C2(J), NRAND);
-    pct << percent(C3(4), NRAND);
+    for (int J = 1; J <= 4; ++J) pct << level(C1(J), NRAND, TS0(J));
+    for (int J = 1; J <= 4; ++J) pct << level(C2(J), NRAND, TS0(J));
+    pct << level(C3(4), NRAND, TS0(4));
     out.both(
         "(/,' OBSERVED PERCENTAGE POINTS',/,' p1 = lower tail, p2 = upper tail, p3 = two tail',/,"
         "'                       Above &',/,'            Positive     below   Runs up   Regress',/,"

@@ -1,6 +1,7 @@
 #include "confidence.h"
 
 #include "io.h"
+#include "moments.h"
 #include "rand2s.h"
 
 namespace kx2samp {
@@ -12,8 +13,8 @@ Real sampleVariance(Real SX, Real SQ, int NUM) {
     if (NUM > 1) VAR = (SQ - SX * SX / real(NUM)) / (real(NUM) - Real(1.0f));
     // Values that are all equal but not exactly representable (three values
     // of 2.2) can leave a small negative result: their variance is 0.
-    if (VAR.f() < 0.0f) VAR = 0.0f;
-    return VAR;
+    // Sums beyond the largest REAL leave no variance: the error stop.
+    return checkedVariance(VAR);
 }
 
 void crossing(int K, Real DELTAK, Real DSTEP, Real DIFF, Real SE, Mat<Real>& Q, Limits& L) {

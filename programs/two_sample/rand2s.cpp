@@ -83,8 +83,8 @@ struct Counters {
         if (DR >= t.HIGH) P[1] += 1.0f;
         if (abs(DR) >= t.FAR) P[2] += 1.0f;
     }
-    void percentages(Span<Real> out, int NRAND) const {
-        for (int J = 1; J <= 3; ++J) out(J) = percent(P[J - 1], NRAND);
+    void percentages(Span<Real> out, int NRAND, const Observed& t) const {
+        for (int J = 1; J <= 3; ++J) out(J) = level(P[J - 1], NRAND, t.D0);
     }
 };
 
@@ -245,7 +245,7 @@ void rand2sPlain(Span<int> IG, Span<Real> X, int NCASE, int NRAND, Span<Real> P,
         if (ICALL == 1 && listed(IRAND, ISKIP)) out.both("(I10,F10.4)", IRAND, DR);
         c.count(t, DR);
     }
-    c.percentages(P, NRAND);
+    c.percentages(P, NRAND, t);
     if (ICALL == 1) writeResults(P);
 }
 
@@ -261,7 +261,7 @@ void RAND2S(Span<int> IG, Span<Real> X, int NCASE, int NRAND, Span<Real> P, int 
         if (ICALL == 1 && listed(IRAND, ISKIP)) out.both("(I10,F10.4)", IRAND, DR[0]);
         c.count(t, DR[0]);
     });
-    c.percentages(P, NRAND);
+    c.percentages(P, NRAND, t);
     if (ICALL == 1) writeResults(P);
 }
 
@@ -294,7 +294,7 @@ void retests(Span<int> IG, Span<Real> X, Span<Real> X1, Span<Real> DELTA, int ND
         for (int K = 1; K <= NDELTA; ++K) c[K - 1].count(t[K - 1], DR[K - 1]);
     });
     for (int K = 1; K <= NDELTA; ++K) {
-        c[K - 1].percentages(P1, NRAND);
+        c[K - 1].percentages(P1, NRAND, t[K - 1]);
         Q(K, 1) = P1(1);
         Q(K, 2) = P1(2);
     }

@@ -58,6 +58,12 @@ def crlf(text):
     return text.replace("\n", "\r\n").encode("latin-1")
 
 
+# The box the run log receives when it is opened.
+NEW_ANALYSIS = ("\n\n" + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n"
+                " ##                    NEW KX ANALYSIS                      ##\n"
+                + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n\n")
+
+
 class Dialogue:
     """A case folder's answers and the console and run log written so far."""
 
@@ -97,9 +103,7 @@ class Dialogue:
 
     def new_analysis(self):
         """The box the run log receives when it is opened."""
-        self.log.append("\n\n" + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n"
-                        " ##                    NEW KX ANALYSIS                      ##\n"
-                        + " " + "#" * 61 + "\n" + " " + "#" * 61 + "\n\n")
+        self.log.append(NEW_ANALYSIS)
 
     def data_file(self, prompt, retry):
         """The name of the data file until one opens: N or n to " Are you sure (y/n)? " asks

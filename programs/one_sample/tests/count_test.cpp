@@ -215,9 +215,10 @@ Outcome outcomeOf(std::vector<Real> D, F test) {
 void expectSameOutcome(const Outcome& got, const Outcome& want) {
     EXPECT_EQ(got.console, want.console);
     EXPECT_EQ(got.log, want.log);
-    EXPECT_EQ(got.p.PLE, want.p.PLE);
-    EXPECT_EQ(got.p.PGE, want.p.PGE);
-    EXPECT_EQ(got.p.PABS, want.p.PABS);
+    // Compared in the suite's order, in which every not-a-number is one value.
+    EXPECT_EQ(Real::orderKey(got.p.PLE), Real::orderKey(want.p.PLE)) << got.p.PLE << " " << want.p.PLE;
+    EXPECT_EQ(Real::orderKey(got.p.PGE), Real::orderKey(want.p.PGE)) << got.p.PGE << " " << want.p.PGE;
+    EXPECT_EQ(Real::orderKey(got.p.PABS), Real::orderKey(want.p.PABS)) << got.p.PABS << " " << want.p.PABS;
     EXPECT_EQ(got.after, want.after);
     EXPECT_EQ(got.rand.word1, want.rand.word1);
     EXPECT_EQ(got.rand.word2, want.rand.word2);
@@ -384,6 +385,40 @@ TEST(Sample, SilentWithoutThePrintFlag) {
         sample(span(D), 3, 50, PLE, PGE, PABS, 0, 1);
         EXPECT_EQ(cap.console(), "");
         EXPECT_EQ(cap.log(), "");
+    }
+}
+
+// An infinity of each sign among the values (paired differences of values
+// near the largest REAL): the observed sum is not a number and was compared
+// with nothing, so its three levels are not numbers either, by enumeration
+// and by sampling (counts from 0 or 1 would read as 0 or 100/NRAND).  An
+// infinite sum is a number and keeps its percentages: inf, 1 gives the sums
+// inf, -inf, inf, -inf and the tolerance inf the bounds inf, inf - inf and
+// inf - inf, so 2 sums lie below the first and all 4 above the others.
+TEST(Levels, ASumThatIsNotANumberHasNoLevels) {
+    for (Enumerate f : kBoth) {
+        SCOPED_TRACE(f == COUNT ? "COUNT" : "plain loop");
+        const Percentages p = enumerate(f, reals({kInf, 1.0f, -kInf}));
+        EXPECT_TRUE(std::isnan(p.PLE));
+        EXPECT_TRUE(std::isnan(p.PGE));
+        EXPECT_TRUE(std::isnan(p.PABS));
+        const Percentages q = enumerate(f, reals({kInf, 1.0f}));
+        EXPECT_EQ(q.PLE, 50.0f);
+        EXPECT_EQ(q.PGE, 100.0f);
+        EXPECT_EQ(q.PABS, 100.0f);
+    }
+    for (Sampling sample : kBothSamplings) {
+        for (int NRAND : {1, 40}) {
+            SCOPED_TRACE(std::string(sample == samplePlain ? "plain loop" : "SAMPLE") + ", NRAND " +
+                         std::to_string(NRAND));
+            std::vector<Real> D = reals({kInf, 1.0f, -kInf});
+            RAND.seed(5);
+            Real PLE, PGE, PABS;
+            sample(span(D), 3, NRAND, PLE, PGE, PABS, 0, 1);
+            EXPECT_TRUE(isNaN(PLE));
+            EXPECT_TRUE(isNaN(PGE));
+            EXPECT_TRUE(isNaN(PABS));
+        }
     }
 }
 

@@ -106,19 +106,40 @@ TEST_F(FINDQTest, LargeCountsAreSquaredWithoutOverflow) {
 
 using MEADTest = Quiet;
 
-TEST_F(MEADTest, ConstantQbarCountsInBothTails) {
-    // One count in a block of zeros: every arrangement gives 0.2.
-    Blocks JX = blocksOf({{0, 0, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
-    RAND.seed(99);
-    Capture cap;
-    MEAD(1, JX, 8, 4);
-    const std::string c = cap.console();
-    EXPECT_NE(c.find("         4    0.2000\r\n         8    0.2000\r\n"), std::string::npos) << c;
-    EXPECT_NE(c.find(" Mean of Qbar from randomized data = 0.2000\r\n"
-                     " Percentage of randomization values less than or equal to observed = 100.00\r\n"
-                     " Percentage of randomization values greater than or equal to observed = 100.00\r\n"),
-              std::string::npos)
-        << c;
+// QBAR values that every arrangement repeats.  One count in a block of
+// zeros gives 0.2 in every arrangement, which counts in both tails.  A block
+// of 16 equal counts has no sum of squares: its proportion is 0/0, and so is
+// QBAR, observed and randomized; the observed QBAR was compared with nothing
+// and its levels are not numbers (counts from 1 would read as 100/8 =
+// 12.50 in both tails).
+TEST_F(MEADTest, LevelsOfAQbarThatEveryArrangementRepeats) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> rows;
+        std::string tail;  // the listing (ISKIP 4 of 8) and the summary
+    };
+    const Case cases[] = {
+        {"one count in a block of zeros",
+         {{0, 0, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+         "         4    0.2000\r\n         8    0.2000\r\n\r\n"
+         " Mean of Qbar from randomized data = 0.2000\r\n"
+         " Percentage of randomization values less than or equal to observed = 100.00\r\n"
+         " Percentage of randomization values greater than or equal to observed = 100.00\r\n"},
+        {"a block of equal counts",
+         {{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3},
+          {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 2}},
+         "         4      -nan\r\n         8      -nan\r\n\r\n"
+         " Mean of Qbar from randomized data =   -nan\r\n"
+         " Percentage of randomization values less than or equal to observed =   -nan\r\n"
+         " Percentage of randomization values greater than or equal to observed =   -nan\r\n"},
+    };
+    for (const Case& k : cases) {
+        RAND.seed(99);
+        Capture cap;
+        MEAD(static_cast<int>(k.rows.size() / 4), blocksOf(k.rows), 8, 4);
+        const std::string c = cap.console();
+        EXPECT_NE(c.find(" -------------------\r\n" + k.tail), std::string::npos) << k.what << "\n" << c;
+    }
 }
 
 TEST_F(MEADTest, FifteenDrawsPerBlockAndRandomization) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "confidence.h"
+#include "expect_stop.h"
 #include "layout.h"
 
 namespace {
@@ -44,11 +45,24 @@ TEST(SampleVariance, RoundingBelowZeroGivesZero) {
     EXPECT_FALSE(std::signbit(VAR.f()));
 }
 
-// Only a negative number is taken as 0: sums that overflowed give a variance
-// that is not a number, and the square root then ends the run.
-TEST(SampleVariance, NotANumberIsLeftAlone) {
+// Only a finite negative number is taken as 0: sums that overflowed give a
+// variance of -inf or one that is not a number, and the run ends with the
+// error stop, as at the square root of either.
+TEST(SampleVarianceDeathTest, NoVarianceFromSumsBeyondTheLargestReal) {
     const Real inf = Real(1.0E38f) * Real(10.0f);
-    EXPECT_TRUE(isNaN(sampleVariance(inf, inf, 3)));
+    // (inf - inf) / 2: not a number.
+    EXPECT_ERROR_STOP(sampleVariance(inf, inf, 3), "MA-01");
+    // Sample 1 of the 200 cases of huge values: 50 values 1e18 and 50 of
+    // 1.5e18 give the sum 1.25e20, whose square is beyond the largest REAL,
+    // and squares that add up to 1.625e38: 1.625e38 - inf is -inf.
+    Real SX = 0.0f, SQ = 0.0f;
+    for (int I = 1; I <= 100; ++I) {
+        const Real v = I % 2 == 1 ? Real(1.0E18f) : Real(1.5E18f);
+        SX += v;
+        SQ += v * v;
+    }
+    ASSERT_TRUE(std::isfinite(SQ.f()));
+    EXPECT_ERROR_STOP(sampleVariance(SX, SQ, 100), "MA-01");
 }
 
 // Rows K-1 and K of the table of trial shifts, with the percentages P1 and

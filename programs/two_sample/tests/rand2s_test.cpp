@@ -111,6 +111,29 @@ TEST(RAND2S, ToleranceGrowsWithTheObservedDifference) {
 }
 
 // The silent form writes nothing and does not pause.
+// Values whose sum passes the largest REAL: the grand mean is inf, every
+// centred value -inf, and the observed difference -inf/2 - (-inf/2) is not
+// a number.  Its three levels are not numbers either, on the plain loop
+// and spread over threads (a count from 1 would read as 100/NRAND).
+TEST(RAND2S, ADifferenceThatIsNotANumberHasNoLevels) {
+    Samples s({3.0E38f, 3.0E38f, 3.0E38f, 3.0E38f}, {1, 1, 2, 2});
+    for (int NRAND : {1, 20}) {
+        s.run(NRAND, 7);
+        for (int J = 1; J <= 3; ++J) EXPECT_TRUE(isNaN(s.P(J))) << "P(" << J << "), NRAND " << NRAND;
+        RAND.seed(7);
+        kx2samp::rand2sPlain(s.IG, s.X, s.NCASE, NRAND, s.P, 0, 1);
+        for (int J = 1; J <= 3; ++J) EXPECT_TRUE(isNaN(s.P(J))) << "plain P(" << J << "), NRAND " << NRAND;
+    }
+    // Printed in the level's own field.
+    RAND.seed(7);
+    const std::string printed = captured([&] { RAND2S(s.IG, s.X, s.NCASE, 20, s.P, 1, 1000); }).console;
+    EXPECT_NE(printed.find("   Less than or equal to observed =   -nan%\r\n"
+                           "   Greater than or equal to observed =   -nan%\r\n"
+                           "   As far as or further from zero than observed =   -nan%\r\n"),
+              std::string::npos)
+        << printed;
+}
+
 TEST(RAND2S, SilentCallWritesNothing) {
     std::FILE* console = std::tmpfile();
     std::FILE* log = std::tmpfile();

@@ -394,7 +394,10 @@ def run(lv, x, nf, nrand, iskip, seed, iopt):
             count[nt] = add(count[nt], 1.0)
         if irand % iskip == 0:
             out.append(str(irand).rjust(7) + "".join(field_f(stats[i], 7, 2) for i in range(1, 8)) + field_f(rflev, 7, 2))
-    p1 = [div(mul(count[i], 100.0), float(nrand)) for i in range(9)]
+    # A statistic that is not a number was compared with nothing: its level
+    # is not a number either.
+    observed = stats0[:nt] + [flev]
+    p1 = [NAN if math.isnan(observed[i]) else div(mul(count[i], 100.0), float(nrand)) for i in range(nt + 1)]
     for i in range(1, nt):
         out.append(names[i - 1] + field_f(p1[i], 7, 2) + "%")
     if lev == 1:

@@ -312,13 +312,17 @@ class Run:
                 while True:
                     self.ask([" Count variable" + fi(k, 3) + "? "])
                     jx[k] = self.number(jx[k], int)
-                    if 1 <= jx[k] <= nvar and jx[k] not in jx[1:k] and jx[k] != jsamp:
+                    if not (1 <= jx[k] <= nvar and jx[k] not in jx[1:k] and jx[k] != jsamp):
+                        self.write(("con",), ["", " Out or range or already chosen!", ""])
+                        continue
+                    # A column whose values, rounded, are not all counts of
+                    # 0 to 32767: the message, its pause, the question again.
+                    if all(0 <= whole(data[i][jx[k] - 1]) <= 32767 for i in range(ncase)):
                         break
-                    self.write(("con",), ["", " Out or range or already chosen!", ""])
+                    self.write(("con",), ["", " Counts must be from 0 to 32767!", ""])
+                    self.pause()
                 for i in range(ncase):
                     x[i][k - 1] = data[i][jx[k] - 1]
-                    if not 0 <= whole(x[i][k - 1]) <= 32767:
-                        self.refuse(" Counts must be from 0 to 32767!")
             numbers = [jx[k] for k in range(1, ndvar + 1)]
             summary = ["", " The data variable" + fi(jsamp, 3) + " holds the sample numbers and the",
                        " variables that hold the counts are:", ""]

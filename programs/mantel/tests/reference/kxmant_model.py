@@ -212,7 +212,11 @@ def mantel(X, Y, NX, npoint, nrand, iskip, seed):
             if Fv[j] > sub(F0[j], EPS):
                 PSS[j] = add(PSS[j], 1.0)
 
-    def percent(c):
+    def percent(c, observed):
+        """A statistic that is not a number was compared with nothing: its
+        level is not a number either."""
+        if observed != observed:
+            return float("nan")
         return div(mul(c, 100.0), real(nrand))
 
     out.append(("both", ["", " Significance of t-values (P1, % of absolute randomization",
@@ -224,9 +228,9 @@ def mantel(X, Y, NX, npoint, nrand, iskip, seed):
                          " that the observed coefficient has the correct sign for the",
                          " alternative hypothesis.", "",
                          "        " + "".join("   b(" + I(j + 1, 1) + ")" for j in range(NX))]))
-    results = ["  P1 (%)" + "".join(F(percent(p), 7, 2) for p in PBETA),
-               "  P2 (%)" + "".join(F(percent(p), 7, 2) for p in PSS), "",
-               " Significance for overall F (%) =" + F(percent(PFULL), 7, 2)]
+    results = ["  P1 (%)" + "".join(F(percent(p, t), 7, 2) for p, t in zip(PBETA, T0)),
+               "  P2 (%)" + "".join(F(percent(p, f), 7, 2) for p, f in zip(PSS, F0)), "",
+               " Significance for overall F (%) =" + F(percent(PFULL, FOBS), 7, 2)]
     out.append(("console", results))
     out.append(("log", results))
     out.append(("pause", "Press <ENTER> to continue"))

@@ -174,7 +174,11 @@ def test(Xr, Yr, NX, NRAND, ISKIP, IOPT, seed):
             if gt(Fv[j], add(F0[j], -f32(1.0e-4))):
                 PF[j] = add(PF[j], 1.0)
 
-    def percent(c):
+    def percent(c, observed):
+        """A statistic that is not a number was compared with nothing: its
+        level is not a number either."""
+        if observed != observed:
+            return float("nan")
         return div(mul(c, 100.0), float(NRAND))
 
     lines += [" " + "=" * 75, "", " Results of randomization testing where P1 is the significance",
@@ -182,9 +186,9 @@ def test(Xr, Yr, NX, NRAND, ISKIP, IOPT, seed):
               " significance of the F-value for the extra SS associated with a",
               " variable when it is added to the equation after the lower",
               " numbered variables.", "       " + "".join(I(j + 1, 7) for j in range(NX)),
-              " " + "=" * 76, " P1 (%)" + "".join(F(percent(p), 7, 2) for p in PT),
-              " P2 (%)" + "".join(F(percent(p), 7, 2) for p in PF), " " + "=" * 76, "", "",
-              " % Point for Error SS =" + F(percent(PMSR), 7, 2), ""]
+              " " + "=" * 76, " P1 (%)" + "".join(F(percent(p, t), 7, 2) for p, t in zip(PT, T0)),
+              " P2 (%)" + "".join(F(percent(p, f), 7, 2) for p, f in zip(PF, F0)), " " + "=" * 76, "", "",
+              " % Point for Error SS =" + F(percent(PMSR, FMSR0), 7, 2), ""]
     return lines
 
 

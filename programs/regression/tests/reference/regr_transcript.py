@@ -17,6 +17,11 @@ same number, counted with different tolerances: among 2,000 randomizations
 six F-values lie between 1.0E-4 and 1.0E-5 below the observed one (found by
 a search over data sets and seeds), so P2 counts them and the percentage for
 F(MSR) does not (99.15 against 98.85).
+
+constant_response: every Y is 5, so every sum of squares is 0 and t, F and
+F(MSR) are 0/0, not numbers, for the observed data and for every randomized
+set; their levels are not numbers either, where a count from 1 would give
+the smallest level 100 randomizations can give (1.00%).
 """
 import os
 import random
@@ -153,6 +158,8 @@ def main(cases):
     y = [5.7, 7.3, 4.4, 0.2, 1.8, 5.5, 3.4, 7.2]
     write_case(os.path.join(cases, "near_ties"), "Near ties", [[a, b] for a, b in zip(x, y)], [], [1], 2, 2000, 1000,
                16180, "Y")
+    write_case(os.path.join(cases, "constant_response"), "Constant response", [[i, 5] for i in range(1, 7)], [], [1],
+               2, 100, 50, 5, "Y")
 
 
 if __name__ == "__main__":

@@ -50,6 +50,14 @@ def sqrt(a):
     return f32(math.sqrt(a))
 
 
+def checked_variance(v):
+    """A variance from sums: a finite one below zero (rounding) is 0; -inf
+    and a not-a-number are kept, and their square root is the error stop."""
+    if math.isfinite(v) and (v < 0 or math.copysign(1, v) < 0):
+        return 0.0
+    return v
+
+
 def r32(i):
     """INTEGER to REAL (the integers of the model are far below 2**24)."""
     return float(i)
@@ -774,7 +782,7 @@ def order(t, e, n):
     gaps.sort()
     gm = div(tot, r32(ng))
     var = div(sub(sq, div(mul(tot, tot), r32(ng))), r32(ng - 1))
-    gsd = sqrt(max(var, 0.0))
+    gsd = sqrt(checked_variance(var))
     return gaps, gm, gsd
 
 
@@ -999,7 +1007,7 @@ def test_e(s, x, t, n, nrand, iskip, gen, flags):
             sdf = 0.0
         else:
             var = div(sub(ss[i - 1], div(mul(tot[i - 1], tot[i - 1]), fn)), sub(fn, 1.0))
-            sdf = sqrt(max(var, 0.0))
+            sdf = sqrt(checked_variance(var))
         s.both(fi(l1 + i - 1, 10) + "".join(ff(v, 10, 2) for v in (sd0[i - 1], mean, sdf, low[i - 1], high[i - 1], pc))
                + NL)
         if i == 15 or i == ncyc or (i > 15 and (i - 15) % 20 == 0):

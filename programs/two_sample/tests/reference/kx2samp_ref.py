@@ -14,6 +14,7 @@ where each line of the input holds a value and its sample number.
 Prints the lines of the test (mean difference, listed rows, percentages)
 and with --limits the Delta rows and the four limits.
 """
+import math
 import os
 import sys
 
@@ -62,6 +63,10 @@ def two_sample(x, groups, nrand, seed):
     return d0, rows, pct
 
 
+class ErrorStop(Exception):
+    """The end of the run with the error stop; its text is the report's first line."""
+
+
 def limits(x, groups, nrand, seed):
     sx = [0.0, 0.0]
     sq = [0.0, 0.0]
@@ -76,8 +81,13 @@ def limits(x, groups, nrand, seed):
     for k in range(2):
         if num[k] > 1:
             var[k] = f32(f32(sq[k] - f32(f32(sx[k] * sx[k]) / num[k])) / f32(num[k] - 1.0))
-        if var[k] < 0.0:
+        # A finite variance that rounding left below zero is 0; -inf (sums
+        # beyond the largest REAL) or a not-a-number is no variance: the
+        # error stop, as at the square root of either.
+        if math.isfinite(var[k]) and var[k] < 0.0:
             var[k] = 0.0
+        if var[k] != var[k] or var[k] < 0.0:
+            raise ErrorStop("*ERR* MA-01 Square root of a negative number")
     se = f32(f32(f32(var[0] / num[0]) + f32(var[1] / num[1])) ** 0.5)
     dlow = f32(diff - f32(se * f32(3.5)))
     dstep = f32(se * f32(0.2))
@@ -130,7 +140,11 @@ def main():
             print("%10d" % irand + F(10, 4, dr))
     print("percentages", [F(6, 2, p) for p in pct])
     if "--limits" in sys.argv:
-        diff, se, crows, lim = limits(x, groups, nrand, iseed)
+        try:
+            diff, se, crows, lim = limits(x, groups, nrand, iseed)
+        except ErrorStop as stop:
+            print(stop)
+            return
         print("DIFF", repr(diff), "SE", repr(se))
         for delta, q1, q2 in crows:
             print(E(10, 3, delta) + F(10, 2, q1) + F(10, 2, q2))
