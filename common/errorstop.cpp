@@ -34,9 +34,11 @@ struct Frame {
 // subscripts, this report): their frames are where a fault is detected, not
 // routines of the program, and are left out of the report.
 bool runtimeFile(const std::string& rel) {
-    static const char* const layer[] = {"common/errorstop.cpp", "common/errorstop.h", "common/io.cpp",
-                                        "common/io.h",          "common/real.cpp",    "common/real.h",
-                                        "common/array.h",       "common/layout.cpp",  "common/layout.h"};
+    static const char* const layer[] = {
+        "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",  "common/sinks.h",
+        "common/free_read.cpp", "common/free_read.h", "common/free_write.cpp", "common/free_write.h",
+        "common/files.cpp",     "common/files.h",     "common/real.cpp",   "common/real.h",
+        "common/array.h",       "common/layout.cpp",  "common/layout.h"};
     for (const char* f : layer)
         if (rel == f) return true;
     return false;

@@ -1,0 +1,145 @@
+// Where lines go and where answers come from: the console, the run log and
+// the files of a run as destinations of layouts, text files and the console
+// as sources of lines, and the pauses and stops that end a wait or a run.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "layout.h"
+
+namespace kx {
+
+// An output destination: a console, the run log or a file.  Lines arrive
+// already rendered, CR LF included.
+class Sink {
+public:
+    // The error stop's message when a write does not reach the file.
+    static constexpr const char* kWriteFailure = "A file could not be written";
+
+    Sink() = default;
+    // A write that fails ends the run with the error stop and `failure`;
+    // with no failure message the run goes on and the stream keeps the
+    // failure for the file's owner, who learns of it at the close
+    // (OutputFile).
+    explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
+    void write(std::string_view bytes);
+    void flush();
+    bool isOpen() const { return f_ != nullptr; }
+    bool atLineStart() const { return atLineStart_; }
+    std::FILE* file() const { return f_; }
+    void attach(std::FILE* f) { f_ = f; }
+
+private:
+    std::FILE* f_ = nullptr;
+    const char* failure_ = kWriteFailure;
+    bool atLineStart_ = true;
+};
+
+// Lines of a text file or of the console, without their line ends (CR LF or
+// LF alone).  Lines of any length are read whole.
+class LineSource {
+public:
+    explicit LineSource(std::FILE* f) : f_(f) {}
+    // False at the end of the input.
+    bool next(std::string& line);
+    // Called before every read from this source (the console flushes its
+    // pending output so that a prompt is seen before the wait).
+    void setBeforeRead(void (*hook)()) { beforeRead_ = hook; }
+
+private:
+    std::FILE* f_;
+    void (*beforeRead_)() = nullptr;
+};
+
+// The standard channels.
+Sink& consoleOut();
+LineSource& consoleIn();
+// The run log; not open until the log routine has opened it.
+Sink& runLog();
+
+// ---------------------------------------------------------------------------
+// Writing through layouts.
+
+namespace detail {
+template <class T>
+constexpr bool isValues = std::is_same_v<std::decay_t<T>, Values>;
+
+inline void gather(Values& v, const Values& more) {
+    for (std::size_t k = 0; k < more.size(); ++k) v << more.data()[k];
+}
+inline void gather(Values& v, const Value& one) { v << one; }
+
+template <class... A>
+void render(LayoutRef l, std::string& buf, const A&... a) {
+    if constexpr ((isValues<A> || ...)) {
+        Values v;
+        (gather(v, a), ...);
+        l->render(v.data(), v.size(), buf);
+    } else {
+        const Value list[sizeof...(A) + 1] = {Value(a)...};
+        l->render(list, sizeof...(A), buf);
+    }
+}
+std::string& scratch();
+// Writes out what a stream holds back; false when that, or any write to
+// the stream before it, did not reach the file.  A short text fails only
+// here, when the stream first passes it on.
+bool flushed(std::FILE* f);
+}  // namespace detail
+
+// Writes through a layout: `out.both("(/,A,F10.4)", " Data sum =", DSUM)`.
+struct Output {
+    template <class... A>
+    void con(LayoutRef l, const A&... a) const {
+        to(consoleOut(), l, a...);
+    }
+    template <class... A>
+    void log(LayoutRef l, const A&... a) const {
+        to(runLog(), l, a...);
+    }
+    // The console first, then the run log: same layout, same values.
+    template <class... A>
+    void both(LayoutRef l, const A&... a) const {
+        std::string& buf = detail::scratch();
+        buf.clear();
+        detail::render(l, buf, a...);
+        consoleOut().write(buf);
+        runLog().write(buf);
+    }
+    // The lines appended to a text, for a file that is written whole.
+    template <class... A>
+    void text(std::string& buf, LayoutRef l, const A&... a) const {
+        detail::render(l, buf, a...);
+    }
+    template <class... A>
+    void to(Sink& sink, LayoutRef l, const A&... a) const {
+        std::string& buf = detail::scratch();
+        buf.clear();
+        detail::render(l, buf, a...);
+        sink.write(buf);
+    }
+};
+inline constexpr Output out{};
+
+// ---------------------------------------------------------------------------
+// Pauses and stops.
+
+// Writes the text without a line end and waits for ENTER; at the end of the
+// console input it returns as if ENTER had been pressed.
+void pause(std::string_view text);
+// Ends the run quietly (files completed and closed).
+[[noreturn]] void stop();
+// Writes the text and a line end to the console, then ends the run.
+[[noreturn]] void stopText(std::string_view text);
+// Completes and closes every open file; called by every end of a run (the
+// plain stop checks first that the run log took everything).
+void finishRun();
+// Completes and closes the run log before the end of a run; later writes to
+// it are dropped.  A log that cannot take what it holds back ends the run
+// with the error stop.
+void closeRunLog();
+
+}  // namespace kx
