@@ -137,7 +137,12 @@ std::string routineLines(const std::vector<Frame>& frames) {
 namespace {
 // The attempts under way on this thread.
 thread_local int attempts = 0;
+// The place that the error stops of this thread name.
+thread_local const ErrorPlace* namedPlace = nullptr;
 }  // namespace
+
+PlaceInReports::PlaceInReports(const ErrorPlace& place) : outer_(namedPlace) { namedPlace = &place; }
+PlaceInReports::~PlaceInReports() { namedPlace = outer_; }
 
 void detail::enterAttempt() { ++attempts; }
 void detail::leaveAttempt() { --attempts; }
@@ -160,10 +165,14 @@ std::string errorTag(ErrorCode code) {
 }
 
 void errorStop(ErrorCode code, std::string_view message) {
+    std::string text(message);
+    if (namedPlace) {
+        const std::string where = namedPlace->describe();
+        if (!where.empty()) text += " (" + where + ")";
+    }
     // Inside an item's work: the item is left and the stop recorded.
-    if (attempts > 0)
-        throw detail::StopRaised{code, std::string(message), routineLines(activeRoutines(true))};
-    report(code, message, "");
+    if (attempts > 0) throw detail::StopRaised{code, std::move(text), routineLines(activeRoutines(true))};
+    report(code, text, "");
 }
 
 void FirstStop::record(std::int64_t item, detail::StopRaised&& raised) {

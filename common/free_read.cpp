@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "errorstop.h"
 
@@ -122,7 +123,10 @@ bool readRealExactly(std::string_view t, float& value) {
 
 namespace {
 
-void assign(const ReadTarget& t, std::string_view token) {
+// `inFile`: a value of a data file, where a REAL beyond the range of single
+// precision is reported as such; a typed answer keeps the words it has
+// always had.
+void assign(const ReadTarget& t, std::string_view token, bool inFile) {
     if (t.kind == ReadTarget::Kind::Real) {
         float quick;
         if (readRealExactly(token, quick)) {
@@ -135,7 +139,12 @@ void assign(const ReadTarget& t, std::string_view token) {
         // infinity, which no number of the required form stands for; a value
         // below the smallest keeps what rounding gives.
         const float v = std::strtof(s.c_str(), nullptr);
-        if (std::isinf(v)) badValue(token, "a number");
+        if (std::isinf(v)) {
+            if (inFile)
+                errorStop(ErrorCode::BadValue,
+                          "Value beyond the range of single precision: '" + std::string(token) + "'");
+            badValue(token, "a number");
+        }
         *static_cast<Real*>(t.p) = Real(v);
         return;
     }
@@ -158,7 +167,7 @@ class ListReader {
 public:
     explicit ListReader(LineSource& src) : src_(src) {}
 
-    enum class Kind { Value, Null, Slash };
+    enum class Kind { Value, Null, Slash, End };
     struct Item {
         Kind kind;
         std::string_view text;
@@ -168,8 +177,7 @@ public:
         while (true) {
             while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
             if (!haveLine_ || pos_ >= line_.size()) {
-                if (!src_.next(line_))
-                    errorStop(ErrorCode::EndOfInput, "End of input while a value is still needed");
+                if (!src_.next(line_)) return {Kind::End, {}};
                 haveLine_ = true;
                 pos_ = 0;
                 continue;
@@ -198,18 +206,49 @@ private:
     bool separated_ = true;  // a comma now stands for an empty value
 };
 
-}  // namespace
+// The place of a read from a data file: the file, the line and the value
+// being read.
+class ReadPlace : public ErrorPlace {
+public:
+    ReadPlace(const LineSource& src, const ValueNames& names) : src_(src), names_(names) {}
+    std::size_t value = 0;  // the value being read, from 0
+    std::string describe() const override {
+        std::string words = "data file '" + src_.name() + "', line " + std::to_string(src_.lines());
+        if (names_) words += ", " + names_(value);
+        return words;
+    }
 
-void readFree(LineSource& src, const ReadTarget* targets, std::size_t n) {
-    readFreeEach(src, n, [targets](std::size_t k) { return targets[k]; });
+private:
+    const LineSource& src_;
+    const ValueNames& names_;
+};
+
+// The end of a data file with `needed` values of the read still wanted,
+// the first of them value k.
+[[noreturn]] void dataFileEnded(const LineSource& src, std::size_t needed, std::size_t k, const ValueNames& names) {
+    std::string text = "Data file '" + src.name() + "' ended after line " + std::to_string(src.lines()) + " with " +
+                       std::to_string(needed) + (needed == 1 ? " value" : " values") + " still needed";
+    if (names) text += (needed == 1 ? ", " : ", from ") + names(k);
+    errorStop(ErrorCode::EndOfInput, text);
 }
 
-void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context) {
+}  // namespace
+
+void readFree(LineSource& src, const ReadTarget* targets, std::size_t n, const ValueNames& names) {
+    readFreeEach(src, n, [targets](std::size_t k) { return targets[k]; }, names);
+}
+
+void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context, const ValueNames& names) {
+    const bool inFile = !src.name().empty();
+    ReadPlace place(src, names);
+    std::optional<PlaceInReports> named;
+    if (inFile) named.emplace(place);
     ListReader reader(src);
-    std::size_t k = 0;
+    std::size_t& k = place.value;
     while (k < n) {
         ListReader::Item item = reader.next();
         if (item.kind == ListReader::Kind::Slash) return;
+        if (item.kind == ListReader::Kind::End) break;
         if (item.kind == ListReader::Kind::Null) {
             ++k;
             continue;
@@ -217,7 +256,8 @@ void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context
         std::string_view t = item.text;
         std::size_t star = t.find('*');
         if (star == std::string_view::npos) {
-            assign(target(context, k++), t);
+            assign(target(context, k), t, inFile);
+            ++k;
             continue;
         }
         std::string_view count = t.substr(0, star);
@@ -227,13 +267,14 @@ void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context
         long r = std::strtol(std::string(count).c_str(), nullptr, 10);
         if (r < 1) badValue(t, "a repeat count");
         for (long j = 0; j < r && k < n; ++j) {
-            if (value.empty()) {
-                ++k;
-            } else {
-                assign(target(context, k++), value);
-            }
+            if (!value.empty()) assign(target(context, k), value, inFile);
+            ++k;
         }
     }
+    if (k == n) return;
+    named.reset();
+    if (inFile) dataFileEnded(src, n - k, k, names);
+    errorStop(ErrorCode::EndOfInput, "End of input while a value is still needed");
 }
 
 std::int32_t readInt() {
@@ -254,7 +295,12 @@ void readInto(Real& v) { readFree(consoleIn(), v); }
 
 std::string readLine(LineSource& src, std::size_t n) {
     std::string line;
-    if (!src.next(line)) errorStop(ErrorCode::EndOfInput, "End of input while an answer is still needed");
+    if (!src.next(line)) {
+        if (src.name().empty()) errorStop(ErrorCode::EndOfInput, "End of input while an answer is still needed");
+        if (src.lines() == 0) errorStop(ErrorCode::EndOfInput, "Data file '" + src.name() + "' is empty");
+        errorStop(ErrorCode::EndOfInput,
+                  "Data file '" + src.name() + "' ended after line " + std::to_string(src.lines()));
+    }
     line.resize(n, ' ');
     return line;
 }

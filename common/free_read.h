@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,7 +18,9 @@ namespace kx {
 // separate values; r*v repeats a value; r* and two commas in a row leave
 // targets unchanged; a slash ends the read.  A value of the wrong form (a
 // REAL beyond the range of single precision among them) or the end of the
-// input ends the run with the error stop.
+// input ends the run with the error stop.  Read from a data file, the
+// report names the file, the line and, where the read is given its
+// ValueNames, the value being read.
 
 struct ReadTarget {
     enum class Kind { Int32, Int16, Real } kind;
@@ -27,18 +30,22 @@ struct ReadTarget {
     ReadTarget(Real& v) : kind(Kind::Real), p(&v) {}           // NOLINT
 };
 
-void readFree(LineSource& src, const ReadTarget* targets, std::size_t n);
+// What value k (from 0) of a read is, in the words of a report: "case 2 of
+// 8, variable 1", "the number of cases".
+using ValueNames = std::function<std::string(std::size_t k)>;
+
+void readFree(LineSource& src, const ReadTarget* targets, std::size_t n, const ValueNames& names = {});
 
 // One read statement of n values whose targets are named one at a time, as
 // each value arrives (a subscript out of bounds stops the read there).
 using TargetFn = ReadTarget (*)(void* context, std::size_t k);
-void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context);
+void readFreeEach(LineSource& src, std::size_t n, TargetFn target, void* context, const ValueNames& names = {});
 
 template <class F>
-void readFreeEach(LineSource& src, std::size_t n, F&& target) {
+void readFreeEach(LineSource& src, std::size_t n, F&& target, const ValueNames& names = {}) {
     readFreeEach(
         src, n, [](void* c, std::size_t k) { return (*static_cast<std::remove_reference_t<F>*>(c))(k); },
-        static_cast<void*>(&target));
+        static_cast<void*>(&target), names);
 }
 
 template <class... T>
@@ -65,6 +72,8 @@ std::string readAnswer(std::size_t n);
 // empty line).
 char readAnswer1();
 // The first `n` characters of the next line of any source, blank-padded.
+// A data file that has no more lines ends the run with the error stop
+// that says so (for its first line: that the file is empty).
 std::string readLine(LineSource& src, std::size_t n);
 
 }  // namespace kx

@@ -54,10 +54,11 @@ void openDataFile(const IntakeConfig& cfg, Intake& in) {
         out.con("(/,A,$)", " Are you sure (y/n)? ");
         char ans = readAnswer1();
         if (cfg.confirm == ConfirmRule::OnlyYesOpens ? !isLetter(ans, 'Y') : isLetter(ans, 'N')) continue;
-        in.file = openExisting(trimRight(in.FNAME));
+        const std::string name = trimRight(in.FNAME);
+        in.file = openExisting(name);
         if (in.file) {
             protectDataFile(in.file);
-            in.src = std::make_unique<LineSource>(in.file);
+            in.src = std::make_unique<LineSource>(in.file, name);
             return;
         }
         out.con(cfg.failLayout, cfg.failMessage);

@@ -23,16 +23,23 @@ bool LineSource::next(std::string& line) {
     if (beforeRead_) beforeRead_();
     line.clear();
     if (!f_) return false;
+    const bool crEnds = !name_.empty();
     int c;
     bool any = false;
     while ((c = getc_unlocked(f_)) != EOF) {  // one thread reads a source
         any = true;
         if (c == '\n') break;
+        if (c == '\r' && crEnds) {
+            const int after = getc_unlocked(f_);
+            if (after != '\n' && after != EOF) ungetc(after, f_);
+            break;
+        }
         line.push_back(static_cast<char>(c));
     }
     if (c == EOF && std::ferror(f_)) errorStop(ErrorCode::FileFailure, "A file could not be read");
     if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++lines_;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "layout.h"
 
@@ -43,14 +44,24 @@ private:
 class LineSource {
 public:
     explicit LineSource(std::FILE* f) : f_(f) {}
+    // A data file, read under `name`: the reports of what is wrong in it
+    // name the file and the line, and a CR alone ends a line as well (a
+    // file saved with the line ends of old Macintosh systems).
+    LineSource(std::FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
     // False at the end of the input.
     bool next(std::string& line);
     // Called before every read from this source (the console flushes its
     // pending output so that a prompt is seen before the wait).
     void setBeforeRead(void (*hook)()) { beforeRead_ = hook; }
+    // The data file's name; empty for the console and the scratch file.
+    const std::string& name() const { return name_; }
+    // The number of lines read so far.
+    long lines() const { return lines_; }
 
 private:
     std::FILE* f_;
+    std::string name_;
+    long lines_ = 0;
     void (*beforeRead_)() = nullptr;
 };
 
