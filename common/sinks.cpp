@@ -2,21 +2,78 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "errorstop.h"
 
 namespace kx {
 
+namespace {
+
+constexpr const char* kRunLogFailure = "The run log KX.LOG could not be written";
+
+// Bytes held by a whole-lines sink before a block is written: a long
+// listing goes out in blocks of many lines, not a write a line.
+constexpr std::size_t kLineBlock = 1 << 16;
+
+// All of `bytes` to the descriptor, in one write where the system takes
+// them whole (a regular file does, short of a full disk); false when they
+// do not all reach it.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+Sink Sink::wholeLines(std::FILE* f, const char* failure) {
+    Sink s(f, failure);
+    s.wholeLines_ = true;
+    return s;
+}
+
 void Sink::write(std::string_view bytes) {
     if (!f_ || bytes.empty()) return;
+    atLineStart_ = bytes.back() == '\n';
+    if (wholeLines_) {
+        held_.append(bytes);
+        if (held_.size() >= kLineBlock) writeLines();
+        return;
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size() && failure_)
         errorStop(ErrorCode::FileFailure, failure_);
-    atLineStart_ = bytes.back() == '\n';
+}
+
+// The complete lines held, in one write; an unfinished last line stays.
+void Sink::writeLines() {
+    const std::size_t end = held_.rfind('\n');
+    if (end == std::string::npos) return;
+    const bool ok = writeAll(fileno(f_), std::string_view(held_).substr(0, end + 1));
+    held_.erase(0, end + 1);
+    if (!ok) errorStop(ErrorCode::FileFailure, failure_);
 }
 
 void Sink::flush() {
-    if (f_) std::fflush(f_);
+    if (!f_) return;
+    if (wholeLines_) {
+        writeLines();
+    } else {
+        std::fflush(f_);
+    }
+}
+
+bool Sink::complete() {
+    if (!f_) return true;
+    if (!wholeLines_) return detail::flushed(f_);
+    const bool ok = writeAll(fileno(f_), held_);
+    held_.clear();
+    return ok;
 }
 
 bool LineSource::next(std::string& line) {
@@ -81,42 +138,45 @@ std::string& detail::scratch() {
 
 bool detail::flushed(std::FILE* f) { return std::fflush(f) == 0 && !std::ferror(f); }
 
+void attachRunLog(std::FILE* f) { runLog() = Sink::wholeLines(f, kRunLogFailure); }
+
 // ---------------------------------------------------------------------------
 // Pauses and stops.
 
 namespace {
 
-// Writes out what the run log holds back; a log that cannot take it ends the
-// run with the error stop, as any failure to write it does.
-void flushRunLog() {
-    std::FILE* f = runLog().file();
-    if (f && !detail::flushed(f)) errorStop(ErrorCode::FileFailure, "The run log KX.LOG could not be written");
+// Writes out all that the run log holds back; a log that cannot take it
+// ends the run with the error stop, as any failure to write it does.
+void completeRunLog() {
+    if (!runLog().complete()) errorStop(ErrorCode::FileFailure, kRunLogFailure);
 }
 
 }  // namespace
 
 void pause(std::string_view text) {
-    flushRunLog();
+    // What the run has logged is in the file while the user reads it.
+    runLog().flush();
     consoleOut().write(text);
     std::string ignored;
     consoleIn().next(ignored);
 }
 
 void closeRunLog() {
-    flushRunLog();
+    completeRunLog();
     if (std::FILE* f = runLog().file()) {
         runLog().attach(nullptr);
-        if (std::fclose(f) != 0) errorStop(ErrorCode::FileFailure, "The run log KX.LOG could not be written");
+        if (std::fclose(f) != 0) errorStop(ErrorCode::FileFailure, kRunLogFailure);
     }
 }
 
 void finishRun() {
     consoleOut().flush();
+    runLog().complete();
     std::fflush(nullptr);
 }
 
 void stop() {
-    flushRunLog();
+    completeRunLog();
     finishRun();
     std::exit(0);
 }

@@ -26,17 +26,36 @@ public:
     // failure for the file's owner, who learns of it at the close
     // (OutputFile).
     explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
+    // A sink that writes whole lines only: what arrives is held until a
+    // block of lines is complete, and the block, up to its last line end,
+    // goes to the file in one write of its own.  On a file opened for
+    // appending, two runs writing at once then interleave only between
+    // whole lines.  A write that fails ends the run with the error stop
+    // and `failure`.
+    static Sink wholeLines(std::FILE* f, const char* failure);
     void write(std::string_view bytes);
+    // Passes on what is held back (a whole-lines sink: its complete lines).
     void flush();
+    // Passes on everything held back, an unfinished last line included;
+    // false when it did not all reach the file (the run goes on).
+    bool complete();
     bool isOpen() const { return f_ != nullptr; }
     bool atLineStart() const { return atLineStart_; }
     std::FILE* file() const { return f_; }
-    void attach(std::FILE* f) { f_ = f; }
+    // Writes to `f` from now on, through its stream.
+    void attach(std::FILE* f) {
+        f_ = f;
+        wholeLines_ = false;
+        held_.clear();
+    }
 
 private:
+    void writeLines();
     std::FILE* f_ = nullptr;
     const char* failure_ = kWriteFailure;
     bool atLineStart_ = true;
+    bool wholeLines_ = false;
+    std::string held_;  // a whole-lines sink's bytes not yet written
 };
 
 // Lines of a text file or of the console, without their line ends (CR LF or
@@ -148,6 +167,9 @@ void pause(std::string_view text);
 // Completes and closes every open file; called by every end of a run (the
 // plain stop checks first that the run log took everything).
 void finishRun();
+// The run log from now on: `f`, opened for appending, written in whole
+// lines (Sink::wholeLines).
+void attachRunLog(std::FILE* f);
 // Completes and closes the run log before the end of a run; later writes to
 // it are dropped.  A log that cannot take what it holds back ends the run
 // with the error stop.

@@ -3,10 +3,13 @@
 
 #include "expect_stop.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io.h"
@@ -62,6 +65,56 @@ TEST(PauseDeathTest, PauseAtTheEndOfInputReturnsButANeededAnswerStops) {
             readAnswer1();
         },
         "IO-01");
+}
+
+// The run log's sink writes whole lines only: the bytes given to it, split
+// anywhere (a line in two pieces, many lines in one), reach the file in
+// writes that each end at a line end, in blocks of many lines; what is
+// left of an unfinished last line goes out when the sink is completed.
+// The file here is a socket that keeps every write a message of its own,
+// so that the writes can be told apart.
+TEST(WholeLines, EveryWriteEndsAtALineEnd) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    std::vector<std::string> writes;
+    std::thread reader([&] {
+        std::vector<char> buf(1 << 20);
+        ssize_t n;
+        while ((n = recv(fds[1], buf.data(), buf.size(), 0)) > 0) writes.emplace_back(buf.data(), std::size_t(n));
+    });
+    std::FILE* f = fdopen(fds[0], "a");
+    ASSERT_NE(f, nullptr);
+    Sink log = Sink::wholeLines(f, "The log could not be written");
+    std::string all;
+    for (int k = 1; k <= 20000; ++k) {
+        // Lines of 2 to 60 characters, each given in two pieces, a pair of
+        // them at times in one.
+        const std::string line = std::string(std::size_t(k % 59), char('a' + k % 26)) + std::to_string(k) + "\r\n";
+        const std::size_t cut = std::size_t(k * 7) % line.size();
+        log.write(std::string_view(line).substr(0, cut));
+        log.write(std::string_view(line).substr(cut));
+        all += line;
+        if (k % 1000 == 0) log.flush();
+    }
+    log.write("unfinished");
+    all += "unfinished";
+    log.flush();
+    EXPECT_TRUE(log.complete());
+    std::fclose(f);
+    reader.join();
+    close(fds[1]);
+
+    std::string joined;
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+        joined += writes[k];
+        if (k + 1 < writes.size()) {
+            EXPECT_EQ(writes[k].back(), '\n') << "write " << k;
+        }
+    }
+    EXPECT_EQ(joined, all);
+    EXPECT_EQ(writes.back(), "unfinished");
+    // About 700 KB in blocks of many lines, not a write a line.
+    EXPECT_LT(writes.size(), all.size() / 8192);
 }
 
 }  // namespace
