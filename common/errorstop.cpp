@@ -129,7 +129,7 @@ std::string routineLines(const std::vector<Frame>& frames) {
     finishRun();
     reporting = false;  // the report is out; a harness that catches the end of a run may start another
     busy.store(false);
-    std::exit(2);
+    std::exit(kRunErrorStop);
 }
 
 }  // namespace

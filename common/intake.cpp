@@ -43,7 +43,7 @@ void failCount(const CountCheck& c) {
         case R::StopWithText:
             stopText(c.message);
     }
-    stop();
+    stopFailed();
 }
 
 // S6 to S9: the file name until a file opens.

@@ -24,7 +24,7 @@ void LOGFIL(int& IFLAG, LogFailureNotice notice) {
         }
         pause("Press <ENTER> to Return to Previous Menu");
         IFLAG = 1;
-        stop();
+        stopFailed();
     }
     attachRunLog(f);
     // A last line without its line end is ended, so that the banner starts

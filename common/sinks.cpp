@@ -175,16 +175,31 @@ void finishRun() {
     std::fflush(nullptr);
 }
 
-void stop() {
+namespace {
+
+// Set when the run has said that a file could not be written.
+bool fileFailure = false;
+
+[[noreturn]] void end(RunEnd status) {
     completeRunLog();
     finishRun();
-    std::exit(0);
+    std::exit(status);
 }
+
+}  // namespace
+
+void noteFileFailure() { fileFailure = true; }
+
+void forgetFileFailure() { fileFailure = false; }
+
+void stop() { end(fileFailure ? kRunFailed : kRunDone); }
+
+void stopFailed() { end(kRunFailed); }
 
 void stopText(std::string_view text) {
     consoleOut().write(text);
     consoleOut().write("\r\n");
-    stop();
+    stopFailed();
 }
 
 }  // namespace kx

@@ -157,13 +157,32 @@ inline constexpr Output out{};
 // ---------------------------------------------------------------------------
 // Pauses and stops.
 
+// The exit status of a run tells a script how it ended.
+enum RunEnd : int {
+    kRunDone = 0,       // after its analyses, or where the user chose to end it
+    kRunFailed = 1,     // the program ended it after saying that it cannot go
+                        // on, or it said that a file could not be written
+    kRunErrorStop = 2,  // the error stop
+};
+
 // Writes the text without a line end and waits for ENTER; at the end of the
 // console input it returns as if ENTER had been pressed.
 void pause(std::string_view text);
-// Ends the run quietly (files completed and closed).
+// Ends the run quietly (files completed and closed), with kRunDone, or
+// with kRunFailed when the run has said that a file could not be written.
 [[noreturn]] void stop();
-// Writes the text and a line end to the console, then ends the run.
+// Ends the run quietly after the program has said that it cannot go on:
+// kRunFailed.
+[[noreturn]] void stopFailed();
+// Writes the text and a line end to the console, then ends the run; every
+// such text says why the run cannot go on: kRunFailed.
 [[noreturn]] void stopText(std::string_view text);
+// The run has said that a file could not be written; it goes on, and ends
+// with kRunFailed.
+void noteFileFailure();
+// Forgets that note: a run started afresh in the same process (as the fuzz
+// runtime serves runs) ends as its own answers make it end.
+void forgetFileFailure();
 // Completes and closes every open file; called by every end of a run (the
 // plain stop checks first that the run log took everything).
 void finishRun();

@@ -51,11 +51,12 @@ void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int 
     file.sink().write(distanceFile(TITLE, D, NDIST, NCOL));
     if (file.close()) {
         out.both("(/,' Distances are saved in the file ',A)", DNAME);
-    } else {
-        out.both("(/,A)", " The distance file could not be written!");
+        pause("Press <ENTER> to continue");
+        stop();
     }
+    out.both("(/,A)", " The distance file could not be written!");
     pause("Press <ENTER> to continue");
-    stop();
+    stopFailed();
 }
 
 }  // namespace kx::dist

@@ -176,7 +176,7 @@ TEST(Save, AnExistingFileIsReplaced) {
 
 TEST(Save, AFileThatCannotBeWrittenIsReportedNotConfirmed) {
     Result r = run({{"three.dat", kThree}}, intake("three.dat") + column(1, "n", "0", "yyn") + "S\n/dev/full\n\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.console, " File name? \r\n The distance file could not be written!\r\nPress <ENTER> to continue"));
     EXPECT_TRUE(has(r.log, "\r\n The distance file could not be written!\r\n"));
     EXPECT_FALSE(has(r.console, "Distances are saved"));
