@@ -3,11 +3,20 @@
 #include <sys/stat.h>
 
 #include "errorstop.h"
+#include "free_read.h"
 
 namespace kx {
 
+namespace {
+
+// A name holding a NUL byte would open the file named by what stands before
+// it: such a name opens nothing.
+bool unusable(const std::string& name) { return name.empty() || name.find('\0') != std::string::npos; }
+
+}  // namespace
+
 std::FILE* openExisting(const std::string& name) {
-    if (name.empty()) return nullptr;
+    if (unusable(name)) return nullptr;
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return nullptr;
     struct stat st;
@@ -57,7 +66,7 @@ void protectDataFile(std::FILE* f) {
 }
 
 std::FILE* openReplace(const std::string& name) {
-    if (name.empty()) return nullptr;
+    if (unusable(name)) return nullptr;
     struct stat st;
     if (stat(name.c_str(), &st) == 0) {
         const FileIdentity& data = dataFileIdentity();
@@ -78,6 +87,18 @@ bool OutputFile::close() {
 std::string trimRight(const std::string& s) {
     std::size_t end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+std::string readFileName() { return trimRight(readAnswerLine()); }
+
+std::string fileNameTooLong() {
+    return " File name longer than " + std::to_string(kMaxFileName) + " characters!";
+}
+
+std::string nameField(const std::string& name) {
+    std::string field = name.substr(0, kMaxFileName);
+    field.resize(kMaxFileName, ' ');
+    return field;
 }
 
 namespace {

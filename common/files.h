@@ -49,6 +49,19 @@ private:
 // A typed name without its trailing blanks: the name a file is opened under.
 std::string trimRight(const std::string& s);
 
+// The longest file name the programs take: their layouts show a name in 50
+// columns.  A longer name is refused, never cut to fit (the first 50
+// characters would name another file, to be read or replaced).
+inline constexpr std::size_t kMaxFileName = 50;
+// A file name answered at the console: the whole line, its trailing blanks
+// removed.
+std::string readFileName();
+inline bool nameTooLong(const std::string& name) { return name.size() > kMaxFileName; }
+// The notice that refuses a name longer than kMaxFileName.
+std::string fileNameTooLong();
+// The name in the 50 columns of a layout's field.
+std::string nameField(const std::string& name);
+
 // A nameless file written and read back in order; gone when closed or when
 // the run ends.  A write that does not reach it (a full temporary folder, a
 // file-size limit), found at the write or when it is flushed to be read

@@ -307,6 +307,12 @@ std::string readLine(LineSource& src, std::size_t n) {
 
 std::string readAnswer(std::size_t n) { return readLine(consoleIn(), n); }
 
+std::string readAnswerLine() {
+    std::string line;
+    if (!consoleIn().next(line)) errorStop(ErrorCode::EndOfInput, "End of input while an answer is still needed");
+    return line;
+}
+
 char readAnswer1() { return readAnswer(1)[0]; }
 
 }  // namespace kx

@@ -68,6 +68,8 @@ void readInto(Real& v);
 
 // Answer line: the first n characters of the next console line, blank-padded.
 std::string readAnswer(std::size_t n);
+// The whole of the next console line.
+std::string readAnswerLine();
 // One-character answer: the first character of the next line (a blank for an
 // empty line).
 char readAnswer1();
