@@ -34,9 +34,11 @@ struct Frame {
 // subscripts, this report): their frames are where a fault is detected, not
 // routines of the program, and are left out of the report.
 bool runtimeFile(const std::string& rel) {
-    static const char* const layer[] = {"common/errorstop.cpp", "common/errorstop.h", "common/io.cpp",
-                                        "common/io.h",          "common/real.cpp",    "common/real.h",
-                                        "common/array.h",       "common/layout.cpp",  "common/layout.h"};
+    static const char* const layer[] = {
+        "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",  "common/sinks.h",
+        "common/free_read.cpp", "common/free_read.h", "common/free_write.cpp", "common/free_write.h",
+        "common/files.cpp",     "common/files.h",     "common/real.cpp",   "common/real.h",
+        "common/array.h",       "common/layout.cpp",  "common/layout.h"};
     for (const char* f : layer)
         if (rel == f) return true;
     return false;
@@ -127,7 +129,7 @@ std::string routineLines(const std::vector<Frame>& frames) {
     finishRun();
     reporting = false;  // the report is out; a harness that catches the end of a run may start another
     busy.store(false);
-    std::exit(2);
+    std::exit(kRunErrorStop);
 }
 
 }  // namespace
@@ -135,7 +137,12 @@ std::string routineLines(const std::vector<Frame>& frames) {
 namespace {
 // The attempts under way on this thread.
 thread_local int attempts = 0;
+// The place that the error stops of this thread name.
+thread_local const ErrorPlace* namedPlace = nullptr;
 }  // namespace
+
+PlaceInReports::PlaceInReports(const ErrorPlace& place) : outer_(namedPlace) { namedPlace = &place; }
+PlaceInReports::~PlaceInReports() { namedPlace = outer_; }
 
 void detail::enterAttempt() { ++attempts; }
 void detail::leaveAttempt() { --attempts; }
@@ -158,10 +165,14 @@ std::string errorTag(ErrorCode code) {
 }
 
 void errorStop(ErrorCode code, std::string_view message) {
+    std::string text(message);
+    if (namedPlace) {
+        const std::string where = namedPlace->describe();
+        if (!where.empty()) text += " (" + where + ")";
+    }
     // Inside an item's work: the item is left and the stop recorded.
-    if (attempts > 0)
-        throw detail::StopRaised{code, std::string(message), routineLines(activeRoutines(true))};
-    report(code, message, "");
+    if (attempts > 0) throw detail::StopRaised{code, std::move(text), routineLines(activeRoutines(true))};
+    report(code, text, "");
 }
 
 void FirstStop::record(std::int64_t item, detail::StopRaised&& raised) {

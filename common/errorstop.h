@@ -42,6 +42,30 @@ std::string errorTag(ErrorCode code);
 
 [[noreturn]] void errorStop(ErrorCode code, std::string_view message);
 
+// A place that the error stop's report names after its message, in
+// parentheses: the file being read and where in it.  A reader names its
+// place for as long as it reads (PlaceInReports).
+class ErrorPlace {
+public:
+    // The words that name the place; empty when there is nothing to name.
+    virtual std::string describe() const = 0;
+
+protected:
+    ~ErrorPlace() = default;
+};
+
+// While it lives, every error stop raised on this thread names `place`.
+class PlaceInReports {
+public:
+    explicit PlaceInReports(const ErrorPlace& place);
+    ~PlaceInReports();
+    PlaceInReports(const PlaceInReports&) = delete;
+    PlaceInReports& operator=(const PlaceInReports&) = delete;
+
+private:
+    const ErrorPlace* outer_;
+};
+
 namespace detail {
 
 // An error stop raised inside FirstStop::attempt, carried to it.

@@ -43,24 +43,29 @@ void failCount(const CountCheck& c) {
         case R::StopWithText:
             stopText(c.message);
     }
-    stop();
+    stopFailed();
 }
 
-// S6 to S9: the file name until a file opens.
+// S6 to S9: the file name until a file opens.  A name too long for the
+// name's field is refused as a name that does not open is, with a notice
+// of its own.
 void openDataFile(const IntakeConfig& cfg, Intake& in) {
     while (true) {
         out.con("(/,A,$)", cfg.namePrompt);
-        in.FNAME = readAnswer(50);
+        const std::string name = readFileName();
+        in.FNAME = nameField(name);
         out.con("(/,A,$)", " Are you sure (y/n)? ");
         char ans = readAnswer1();
         if (cfg.confirm == ConfirmRule::OnlyYesOpens ? !isLetter(ans, 'Y') : isLetter(ans, 'N')) continue;
-        in.file = openExisting(trimRight(in.FNAME));
-        if (in.file) {
+        if (nameTooLong(name)) {
+            out.con(cfg.failLayout, fileNameTooLong());
+        } else if ((in.file = openExisting(name))) {
             protectDataFile(in.file);
-            in.src = std::make_unique<LineSource>(in.file);
+            in.src = std::make_unique<LineSource>(in.file, name);
             return;
+        } else {
+            out.con(cfg.failLayout, cfg.failMessage);
         }
-        out.con(cfg.failLayout, cfg.failMessage);
         while (true) {
             out.con("(/,A,$)", cfg.retryPrompt);
             ans = readAnswer1();

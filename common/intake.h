@@ -93,7 +93,7 @@ struct IntakeConfig {
 
 struct Intake {
     std::string TITLE;  // 20 characters
-    std::string FNAME;  // 50 characters, as typed
+    std::string FNAME;  // the name typed, in 50 characters
     int NCASE = 0, NVAR = 0, ICASE = 1;
     std::FILE* file = nullptr;  // the data file while it is open
     std::unique_ptr<LineSource> src;

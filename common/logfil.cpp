@@ -1,5 +1,8 @@
 #include "logfil.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "io.h"
@@ -9,7 +12,8 @@ namespace kx {
 void LOGFIL(int& IFLAG, LogFailureNotice notice) {
     IFLAG = 0;
     // Append mode: every write lands after the existing content, so nothing
-    // the log already holds can be overwritten.
+    // the log already holds can be overwritten, and the lines of two runs
+    // writing at once each land whole after the other's.
     std::FILE* f = std::fopen("KX.LOG", "a+b");
     if (!f) {
         const char* text = "Log file KX.LOG cannot be opened!";
@@ -20,17 +24,17 @@ void LOGFIL(int& IFLAG, LogFailureNotice notice) {
         }
         pause("Press <ENTER> to Return to Previous Menu");
         IFLAG = 1;
-        stop();
+        stopFailed();
     }
-    // A last line without its line end is completed, so that the banner
-    // starts on a line of its own.
-    if (std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > 0 && std::fseek(f, -1, SEEK_END) == 0) {
-        int last = std::fgetc(f);
-        std::fseek(f, 0, SEEK_END);
-        if (last == '\r') std::fputs("\n", f);
-        else if (last != '\n') std::fputs("\r\n", f);
+    attachRunLog(f);
+    // A last line without its line end is ended, so that the banner starts
+    // on a line of its own; the line end goes out with the banner.
+    struct stat st;
+    char last = '\n';
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && pread(fileno(f), &last, 1, st.st_size - 1) == 1) {
+        if (last == '\r') runLog().write("\n");
+        else if (last != '\n') runLog().write("\r\n");
     }
-    runLog().attach(f);
     out.log("(2/,' #############################################################',/,"
             "' #############################################################',/,"
             "' ##                    NEW KX ANALYSIS                      ##',/,"

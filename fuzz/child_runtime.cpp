@@ -19,7 +19,8 @@
 //    (four bytes each).  A run ends where the program would end (the end of
 //    a run is caught, support.h); what a run leaves behind is cleared before
 //    the next: the files it opened are closed, the console and the run log
-//    start afresh, the random number state is zero again.  Start-up, the
+//    start afresh, a file failure it noted is forgotten, the random number
+//    state is zero again.  Start-up, the
 //    sandbox and the reading of the debug information for the error report
 //    are done once for all runs.  (A program that kept state of its own in
 //    hidden statics would carry it from run to run here.)
@@ -198,6 +199,7 @@ int oneRun(const char* answers, int argc, char** argv) {
     for (std::FILE* f : opened()) __real_fclose(f);
     opened().clear();
     kx::runLog() = kx::Sink();
+    kx::forgetFileFailure();
     kx::RAND = kx::RandState();
     dropStaleBlocks();
     return status;

@@ -1,8 +1,10 @@
 // The data-file reader fed arbitrary files: the title, the two counts and the
 // values, into the vector store and into each matrix store the programs use,
-// then the case display of the first and the last case.  A read must end
-// normally or in the error stop (a count beyond a store is an index outside
-// its bounds); any other end, and any fault the sanitizers see, is a finding.
+// then the case display of the first and the last case.  The file is read
+// as a data file under a name, so that the reports name their place in it
+// and a CR alone ends a line.  A read must end normally or in the error
+// stop (a count beyond a store is an index outside its bounds); any other
+// end, and any fault the sanitizers see, is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Byte 0 chooses the store; the rest is the file.
     if (size < 1) return 0;
     const int store = data[0] % 4;
-    kx::testing::TextSource t(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    kx::testing::TextSource t(std::string(reinterpret_cast<const char*>(data + 1), size - 1), "fuzz.dat");
     const int status = kx::fuzz::runCatching([&] {
         Intake in;
         in.TITLE = readTitle(t.src());

@@ -4,9 +4,10 @@
 // edges are counted in a shared map (child_runtime.cpp) that guides the
 // fuzzing engine.  An input is the data file, a NUL byte, then the answer
 // lines (without a NUL: answers only, and an empty data file); the data file
-// is data.dat.  Allowed ends: exit status 0 (the normal end, a refusal that
-// ends the run, the plain stop) and exit status 2 with the error stop's
-// report.  A finding: any other end (a sanitizer report, a signal, another
+// is data.dat.  Allowed ends: exit status 0 (the normal end, the plain
+// stop), exit status 1 (a run the program ended after saying that it
+// cannot go on: a refusal of the data, a file that could not be written)
+// and exit status 2 with the error stop's report.  A finding: any other end (a sanitizer report, a signal, another
 // status), or a run log that no longer starts with what it held before.  A
 // run longer than the time limit (KX_FUZZ_TIME_LIMIT seconds, default 10,
 // a fraction allowed) or writing more than the output limit to the console
@@ -43,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "sinks.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -339,7 +341,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      s.outputLimit >> 20, keep.c_str());
         return 0;
     }
-    const bool allowed = o.status == 0 || (o.status == 2 && o.errorReport);
+    const bool allowed = o.status == kx::kRunDone || o.status == kx::kRunFailed ||
+                         (o.status == kx::kRunErrorStop && o.errorReport);
     if (!allowed) {
         std::fprintf(stderr, "==KX dialogue fuzz: the program ended with status %d%s; its error output:\n%s\n",
                      o.status, o.status == 2 ? " without the error report" : "", readAll(s.errors).c_str());

@@ -43,7 +43,7 @@ slow() {
     if [ "$n" -ne "$2" ]; then echo "$1: $n inputs kept as slow, expected $2"; failed=1; fi
 }
 
-run allowed 0 '' 'end\n' 'stop\n' 'errorstop\n' 'store\n' 'store\n' 'sort\n' 'sort\n'
+run allowed 0 '' 'end\n' 'stop\n' 'failed\n' 'errorstop\n' 'store\n' 'store\n' 'sort\n' 'sort\n'
 slow allowed 0
 KX_FUZZ_TIME_LIMIT=1 run time_limit 0 'no end within 1 s' 'loop\n' 'end\n'
 slow time_limit 1

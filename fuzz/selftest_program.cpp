@@ -30,6 +30,7 @@ int main() {
     for (char buf[64]; std::fgets(buf, sizeof buf, stdin);) {
         const std::string line(buf, std::strcspn(buf, "\n"));
         if (line == "stop") kx::stop();
+        if (line == "failed") kx::stopFailed();
         if (line == "errorstop") kx::errorStop(kx::ErrorCode::BadValue, "a value that cannot be read");
         if (line == "status2") std::exit(2);
         if (line == "store") useStore(false);

@@ -11,9 +11,10 @@ namespace kx::testing {
 
 class TextSource {
 public:
-    explicit TextSource(const std::string& text) : text_(text) {
+    // With a name, the text is read as a data file of that name.
+    explicit TextSource(const std::string& text, const std::string& name = "") : text_(text) {
         f_ = fmemopen(text_.data(), text_.size(), "r");
-        src_ = std::make_unique<LineSource>(f_);
+        src_ = std::make_unique<LineSource>(f_, name);
     }
     ~TextSource() { std::fclose(f_); }
     TextSource(const TextSource&) = delete;

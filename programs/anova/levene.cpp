@@ -15,7 +15,7 @@ namespace {
 [[noreturn]] void missingLevel() {
     freeWriteConsole(" Missing factor level for Levene test!");
     pause("Press <ENTER> to continue");
-    stop();
+    stopFailed();
 }
 
 // The median of Z(1..N), N at least 2, from the sorted values: the middle

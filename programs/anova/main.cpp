@@ -172,7 +172,7 @@ int main() {
         if (!transform(ITRAN, X(I))) {
             out.con("(/,A,/)", failures[ITRAN - 1]);
             pause("Press <ENTER> to continue");
-            stop();
+            stopFailed();
         }
         out.both("(4I5,E12.3)", I, IG(I, 1), IG(I, 2), IG(I, 3), X(I));
     }

@@ -15,7 +15,7 @@ Int2 inc(Int2 n) { return static_cast<Int2>(n + 1); }
 [[noreturn]] void refuse(const char* message, const char* pauseText) {
     out.con("(/,A,/)", message);
     pause(pauseText);
-    stop();
+    stopFailed();
 }
 
 // Counts the cases of every level and cell, and fixes NREP, IDF and NT.

@@ -12,7 +12,7 @@ namespace kx::chisq {
 void refuse(const char* message) {
     out.con("(/,A,/)", message);
     pause("Press <ENTER> to continue");
-    stop();
+    stopFailed();
 }
 
 Counters::Counters(int NGROUP, int NDVAR) {
@@ -68,7 +68,7 @@ void formTable(int NCASE, int NDVAR, Vec<int>& S, Mat<Real>& X, Table& t) {
         if (t.NL(J) == 0) {
             out.con("(/,A,I4,A,/)", " No samples from habitat", J, "!");
             pause("Press <ENTER> to continue");
-            stop();
+            stopFailed();
         }
     }
     // With one group every allocation is the observed one, and only the

@@ -21,7 +21,7 @@ std::string distanceFile(const std::string& TITLE, const Mat<Real>& D, int NDIST
 }
 
 void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int NCOL, std::FILE* dataFile) {
-    std::string DNAME;
+    std::string name;
     std::FILE* f = nullptr;
     while (!f) {
         out.con(
@@ -31,8 +31,12 @@ void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int 
             "' e.g. KX-OUT.DIS.  However any other extension allowed by DOS',/,"
             "' can be used.',2/,"
             "' File name? ',$)");
-        DNAME = readAnswer(50);
-        const std::string name = trimRight(DNAME);
+        name = readFileName();
+        if (nameTooLong(name)) {
+            out.con("(/,A)", fileNameTooLong());
+            pause("Press <ENTER> to continue");
+            continue;
+        }
         // Replacing the data or the run log would destroy what this run
         // stands on.
         if (sameFile(name, dataFile) || sameFile(name, runLog().file())) {
@@ -50,12 +54,13 @@ void saveDistances(const std::string& TITLE, const Mat<Real>& D, int NDIST, int 
     OutputFile file(f);
     file.sink().write(distanceFile(TITLE, D, NDIST, NCOL));
     if (file.close()) {
-        out.both("(/,' Distances are saved in the file ',A)", DNAME);
-    } else {
-        out.both("(/,A)", " The distance file could not be written!");
+        out.both("(/,' Distances are saved in the file ',A)", nameField(name));
+        pause("Press <ENTER> to continue");
+        stop();
     }
+    out.both("(/,A)", " The distance file could not be written!");
     pause("Press <ENTER> to continue");
-    stop();
+    stopFailed();
 }
 
 }  // namespace kx::dist

@@ -11,12 +11,14 @@ namespace kx::mant1 {
 void cannotCreate(const char* name) {
     out.con("(/,A)", std::string(" File ") + name + " cannot be created!");
     pause("Press <ENTER> to continue");
+    noteFileFailure();
 }
 
 void closeOutput(OutputFile& file, const char* name) {
     if (file.close()) return;
     out.both("(/,A)", std::string(" File ") + name + " could not be written!");
     pause("Press <ENTER> to continue");
+    noteFileFailure();
 }
 
 int askGroups(int NPOINT, Vec<int>& IGP, const std::function<bool(int)>& fits) {

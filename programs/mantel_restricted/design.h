@@ -39,11 +39,12 @@ int buildDesign(const std::string& TITLE, int NDIST, int NPOINT, int NGVAR, int 
                 Vec<int>& IGP, Mat<int>& JGRP);
 
 // The failure to create an output file: said, and the analysis goes on
-// without the file.
+// without the file (the run ends with the status of a failed run).
 void cannotCreate(const char* name);
 
 // Closes an output file; when some of it did not reach the file, that is
-// said on the console and in the run log, and the analysis goes on.
+// said on the console and in the run log, and the analysis goes on (the
+// run ends with the status of a failed run).
 void closeOutput(OutputFile& file, const char* name);
 
 }  // namespace kx::mant1

@@ -11,7 +11,7 @@ void DETER(int N, Mat<Real>& AA, double& DET) { DET = deter(N, AA); }
 void endRun(const char* message) {
     freeWriteConsole(message);
     pause("Press <ENTER> to continue");
-    stop();
+    stopFailed();
 }
 
 void WILKS(WilksState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real& WLAM) {

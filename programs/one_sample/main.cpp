@@ -156,7 +156,7 @@ int main() {
     if (NCASE < 2) {
         out.con("(/,A)", " Confidence limits need at least two cases!");
         pause("Press <ENTER> to continue");
-        stop();
+        stopFailed();
     }
     confidenceLimits(ANS, NCASE, X, X1, DSUM, NRAND, ISKIP, ISEED, DELTA, Q);
 }

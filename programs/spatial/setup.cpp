@@ -13,7 +13,7 @@ namespace {
 [[noreturn]] void refuse(const char* message) {
     out.con("(/,A,/)", message);
     pause("Press <ENTER> to continue");
-    stop();
+    stopFailed();
 }
 
 // A block whose 16 counts are all the same has no sum of squares to share
@@ -70,7 +70,7 @@ int meadSetup(const Vec<Real>& V, int NCASE, int NVAR, Blocks& JX) {
     } else if (NCASE % 4 != 0) {
         out.con("(/,' The number of rows is not a multiple of 4!  Check the data',/,' and start again.')");
         pause("Press <ENTER> to continue");
-        stop();
+        stopFailed();
     }
     const int NBLOCK = NCASE / 4;
 
@@ -82,7 +82,7 @@ int meadSetup(const Vec<Real>& V, int NCASE, int NVAR, Blocks& JX) {
     if (int B = firstConstantBlock(NBLOCK, JX)) {
         out.con("(/,A,I3,A,/)", " All 16 counts are the same in block", B, "!");
         pause("Press <ENTER> to continue");
-        stop();
+        stopFailed();
     }
 
     // The block listing.

@@ -60,7 +60,7 @@ int main() {
     if (NVAR < 1) {
         out.con("(/,A,/)", " The data file has no variables!");
         pause("Press <ENTER> to continue");
-        stop();
+        stopFailed();
     }
 
     int IEQUAL;

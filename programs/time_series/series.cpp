@@ -72,7 +72,7 @@ void intervalLine(int N, Span<Real> T) {
 void INTERP(int N, Span<Real> T, Span<Real> X1, Span<Real> X, RunFlags& flags) {
     if (!interpolate(N, T, X1, X)) {
         pause("Error in interpolation!  Press <ENTER> to quit.");
-        stop();
+        stopFailed();
     }
     if (flags.interpolationShown) return;
     Values v;

@@ -62,7 +62,7 @@ Observed observe(Span<int> IG, Span<Real> X, int NCASE, Span<Real> X1) {
     if (t.NS1 <= 0 || t.NS2 <= 0) {
         out.con("(/,A,/)", " No values in one sample!");
         pause("Press <ENTER> to Continue");
-        stop();
+        stopFailed();
     }
     t.D0 = meanDifference(SUM1, t.NS1, SUM2, t.NS2);
     t.AD0 = abs(t.D0);

@@ -50,6 +50,10 @@ def case_values(row):
 
 # ---------------------------------------------------------------- the dialogue
 
+# The longest file name taken, and the notice that refuses a longer one.
+MAX_NAME = 50
+NAME_TOO_LONG = " File name longer than 50 characters!"
+
 class Stop(Exception):
     """The end of the run (a stop, or the answers used up)."""
 
@@ -107,17 +111,22 @@ class Dialogue:
 
     def data_file(self, prompt, retry):
         """The name of the data file until one opens: N or n to " Are you sure (y/n)? " asks
-        the name again, and N or n to the retry question stops.  Returns its path."""
+        the name again, and N or n to the retry question stops; a name longer than
+        MAX_NAME characters (trailing blanks removed) is refused as one that does not
+        open is, with a notice of its own.  Returns its path."""
         while True:
             self.con.append("\n" + prompt)
-            name = self.line()[:50].rstrip(" ")
+            name = self.line().rstrip(" ")
             self.con.append("\n Are you sure (y/n)? ")
             if self.letter() in "Nn":
                 continue
             path = os.path.join(self.folder, "files", name)
-            if name and os.path.isfile(path):
+            if len(name) > MAX_NAME:
+                self.con.append("\n" + NAME_TOO_LONG + "\n\n")
+            elif name and os.path.isfile(path):
                 return path
-            self.con.append("\n Wrong file name!\n\n")
+            else:
+                self.con.append("\n Wrong file name!\n\n")
             self.con.append("\n" + retry)
             if self.letter() in "Nn":
                 raise Stop()

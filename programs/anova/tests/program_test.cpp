@@ -151,7 +151,8 @@ TEST_P(CountChecks, RefusedOrShown) {
     std::string data = std::string("Counts\n") + c.counts + "\n";
     for (int k = 1; k <= 100; ++k) data += "1\n";
     Result r = run(data, "\n\ndata.dat\n\nQ\n");
-    EXPECT_EQ(r.status, 0);
+    // A refusal ends the run as one that cannot go on; Q ends it as asked.
+    EXPECT_EQ(r.status, c.message ? 1 : 0);
     const std::string end = " Are you sure (y/n)? \r\n";
     if (c.message) {
         EXPECT_EQ(r.console.substr(r.console.size() - end.size() - std::string(c.message).size() - 2),

@@ -174,9 +174,26 @@ TEST(Save, AnExistingFileIsReplaced) {
               " DISTANCES FROM: Three               \r\n    3,    1\r\n 5.000    \r\n 10.00    \r\n 5.000    \r\n \r\n");
 }
 
+// A name longer than 50 characters is refused and asked again: neither it
+// nor its first 50 characters (here another file) is made or replaced.
+TEST(Save, ANameLongerThanFiftyCharactersIsNeverCut) {
+    const std::string longName = "distances_for_the_mantel_regression_of_the_ponds_2011.dis";
+    const std::string cut = longName.substr(0, 50);
+    Result r = run({{"three.dat", kThree}, {cut, "kept"}},
+                   intake("three.dat") + column(1, "n", "0", "yyn") + "S\n" + longName + "\n\nno/such/x.dis\nn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(has(r.console, " File name? \r\n File name longer than 50 characters!\r\nPress <ENTER> to continue"));
+    EXPECT_FALSE(has(r.log, "longer than"));
+    // Only the files that were there before, as they were, and the run log.
+    EXPECT_EQ(r.files.size(), 3u);
+    EXPECT_EQ(r.files[cut], "kept");
+    EXPECT_EQ(r.files["three.dat"], kThree);
+    EXPECT_EQ(r.files.count(longName), 0u);
+}
+
 TEST(Save, AFileThatCannotBeWrittenIsReportedNotConfirmed) {
     Result r = run({{"three.dat", kThree}}, intake("three.dat") + column(1, "n", "0", "yyn") + "S\n/dev/full\n\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.console, " File name? \r\n The distance file could not be written!\r\nPress <ENTER> to continue"));
     EXPECT_TRUE(has(r.log, "\r\n The distance file could not be written!\r\n"));
     EXPECT_FALSE(has(r.console, "Distances are saved"));

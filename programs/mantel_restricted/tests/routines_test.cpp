@@ -348,7 +348,7 @@ TEST(MR1, GroupVariableWithoutPairsIsSingular) {
             Fitted f;
             MR1(*st, p.NDIST(), s->NGVAR, s->NDCOL, s->X, s->Y, f.BETA, f.SEB, f.SS, f.SYY, f.RSS, f.RESID);
         },
-        ::testing::ExitedWithCode(0), "^Singular matrix! N = {11}4\r\n$");
+        ::testing::ExitedWithCode(kRunFailed), "^Singular matrix! N = {11}4\r\n$");
 }
 
 // --------------------------------------------------------------- MPERMR

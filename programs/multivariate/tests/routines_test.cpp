@@ -268,7 +268,7 @@ TEST_P(Refused, EndsTheRunOnTheFirstCall) {
             Observed o;
             observe(c.d, o);
         },
-        ::testing::ExitedWithCode(0), std::string("^") + c.message + "\r\nPress <ENTER> to continue$");
+        ::testing::ExitedWithCode(kRunFailed), std::string("^") + c.message + "\r\nPress <ENTER> to continue$");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,7 @@ struct Work<double> {
 [[noreturn]] void zeroPivot(int N, const SyminvVariant& variant) {
     if (variant.reportOrder) {
         freeWriteConsole("Singular matrix! N =", N);
-        stop();
+        stopFailed();
     }
     stopText("Singular matrix!");
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "io.h"
 #include "mr1.h"
 #include "random.h"
 
@@ -364,7 +365,7 @@ TEST(MR1, RegressorOfZerosIsSingular) {
             ::dup2(2, 1);
             f.run(store, 10, 2, 1);
         },
-        ::testing::ExitedWithCode(0), "^Singular matrix!\r\n$");
+        ::testing::ExitedWithCode(kRunFailed), "^Singular matrix!\r\n$");
 }
 
 // x2 = x1 x 0.1 exactly up to rounding: the second pivot of X'X comes out as
@@ -385,7 +386,7 @@ TEST(MR1, NegativeVarianceFromNearlyDependentRegressorsIsSingular) {
             ::dup2(2, 1);
             f.run(store, 4, 2, 1);
         },
-        ::testing::ExitedWithCode(0), "^Singular matrix!\r\n$");
+        ::testing::ExitedWithCode(kRunFailed), "^Singular matrix!\r\n$");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(MULREG, RefusesDesignsWithoutErrorDegreesOfFreedom) {
                     ::dup2(2, 1);
                     MULREG(d.NCASE, d.NX, X, Y, 1, 1, 1);
                 },
-                ::testing::ExitedWithCode(0), d.stop)
+                ::testing::ExitedWithCode(kRunFailed), d.stop)
                 << d.NCASE << " cases, " << d.NX << " regressors";
         } else {
             EXPECT_EXIT(

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "expect_stop.h"
+#include "io.h"
 #include "syminv.h"
 
 namespace {
@@ -41,7 +42,7 @@ protected:
                 ::dup2(2, 1);
                 invert(B, N);
             },
-            ::testing::ExitedWithCode(0), message);
+            ::testing::ExitedWithCode(kRunFailed), message);
     }
 };
 

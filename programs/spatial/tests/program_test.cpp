@@ -52,6 +52,7 @@ struct Case {
     std::vector<std::string> answers;
     std::vector<std::string> console;  // texts that must appear, in this order
     std::vector<std::string> absent;   // texts that must not appear on the console
+    int status = 0;                    // 1 where the run ends refusing the data
 };
 
 class Dialogue : public ::testing::TestWithParam<Case> {};
@@ -59,7 +60,7 @@ class Dialogue : public ::testing::TestWithParam<Case> {};
 TEST_P(Dialogue, TakesItsTurn) {
     const Case& c = GetParam();
     const Result r = run(c.data, c.answers);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.console.find("*ERR*"), std::string::npos) << r.console;
     std::size_t at = 0;
     for (const std::string& t : c.console) {
@@ -81,11 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
     Mead, Dialogue,
     ::testing::Values(
         Case{"too_few_variables", counts(8, 3), kMead,
-             {" Not enough variables in data file!" + kPause}, {"first of 4 columns", "Counts in block"}},
-        Case{"too_few_rows", counts(3, 4), kMead, {" Not enough rows of data!" + kPause}, {"Counts in block"}},
+             {" Not enough variables in data file!" + kPause}, {"first of 4 columns", "Counts in block"}, 1},
+        Case{"too_few_rows", counts(3, 4), kMead, {" Not enough rows of data!" + kPause}, {"Counts in block"}, 1},
         Case{"rows_not_a_multiple_of_4", counts(10, 4), kMead,
              {" The number of rows is not a multiple of 4!  Check the data\r\n and start again.\r\nPress"},
-             {"Counts in block"}},
+             {"Counts in block"}, 1},
         Case{"258_rows_use_64_blocks", counts(258, 4), kMead + std::vector<std::string>{"", ""} + kRun,
              {" Too many blocks - only the first 64 used!" + kPause, " Number of blocks of 16 quadrats = 64",
               " Counts in block 64"},
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a_block_of_equal_counts",
              "EQUAL\n8 4\n1 0 0 0\n0 2 0 0\n0 0 3 0\n0 0 0 4\n3 3 3 3\n3 3 3 3\n3 3 3 3\n3 3 3 3\n", kMead,
              {" Continue (y/n)? \r\n All 16 counts are the same in block  2!" + kPause},
-             {"Number of blocks", "Counts in block"}},
+             {"Number of blocks", "Counts in block"}, 1},
         Case{"three_blocks_two_randomizations_fewer_asked_again", counts(12, 4),
              kMead + std::vector<std::string>{"", "9", "1", "0", "2", "1", "", ""},
              {" Random number seed in range 1-30000? \r\n How many randomizations? \r\n How many randomizations? \r\n"
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"one_variable", "ONE\n3 1\n1\n2\n3\n", kMonteCarlo,
              {" preparing the data properly.\r\n\r\n Continue (y/n)? \r\n Not enough variables in data file!" + kPause},
-             {"X coordinates"}},
+             {"X coordinates"}, 1},
         Case{"variables_out_of_range_and_the_same", kPoints,
              kMonteCarlo + std::vector<std::string>{"0", "3", "2", "3", "2", "", "1", "0", "3", "0", "4", "0"} + kRun,
              {" Which variable holds X coordinates (1 -  2)? \r\n Which variable holds X coordinates (1 -  2)? \r\n"
@@ -182,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
     Intake, Dialogue,
     ::testing::Values(
         Case{"1001_cases", counts(1001, 1), {"", "y", "data.dat", "y"},
-             {" Are you sure (y/n)? \r\n Too few or too many cases!" + kPause}, {"Data:"}},
+             {" Are you sure (y/n)? \r\n Too few or too many cases!" + kPause}, {"Data:"}, 1},
         Case{"51_variables", counts(2, 51), {"", "y", "data.dat", "y"},
-             {" Are you sure (y/n)? \r\n Too few or too many variables!" + kPause}, {"Data:"}},
+             {" Are you sure (y/n)? \r\n Too few or too many variables!" + kPause}, {"Data:"}, 1},
         Case{"wrong_name_then_the_case_menu", kPoints,
              {"", "y", "nothing.dat", "y", "", "data.dat", "y", "x", "l", "0", "8", "7", "q"},
              {" Wrong file name!\r\n\r\n\r\n Do you want to try again (y/n)?\r\n Name of data file",

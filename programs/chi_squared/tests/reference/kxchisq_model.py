@@ -24,6 +24,7 @@ from collections import deque
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
+from kxdialogue import MAX_NAME, NAME_TOO_LONG  # noqa: E402
 from kxref import Rand, add, div, f32, fmt_e, fmt_f, mul, shuffle, sub  # noqa: E402
 
 
@@ -236,13 +237,16 @@ class Run:
             raise Stop
         while True:
             self.ask(["", " Name of data file (with the extension)? "])
-            name = self.line()[:50].rstrip()
+            name = self.line().rstrip(" ")
             self.ask(["", " Are you sure (y/n)? "])
             if self.letter() in "Nn":
                 continue
-            if name in self.files:
+            if len(name) > MAX_NAME:
+                self.write(("con",), ["", NAME_TOO_LONG, ""])
+            elif name in self.files:
                 break
-            self.write(("con",), ["", " Wrong file name!", ""])
+            else:
+                self.write(("con",), ["", " Wrong file name!", ""])
             self.ask(["", " Do you want to try again (y/n)? "])
             if self.letter() in "Nn":
                 raise Stop

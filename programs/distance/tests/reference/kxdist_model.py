@@ -22,6 +22,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
+from kxdialogue import MAX_NAME, NAME_TOO_LONG  # noqa: E402
 from kxref import add, div, f32, mul, render, sub  # noqa: E402
 
 PAUSE = "Press <ENTER> to continue"
@@ -374,13 +375,20 @@ class Session:
         self.pause()
 
     def save(self, names, columns, refused=(), cannot_open=(), full=()):
-        """The save dialogue: every name typed in turn; a name in `refused`
-        gets the refusal, one in `cannot_open` the retry question (answered
-        from cannot_open[name]); the last name opens.  A name in `full` is
-        a file on a full disk: it opens, but the distances do not reach it."""
+        """The save dialogue: every name typed in turn; a name longer than
+        MAX_NAME characters (trailing blanks removed) gets the notice that
+        refuses it, one in `refused` the refusal of the data file and the run
+        log, one in `cannot_open` the retry question (answered from
+        cannot_open[name]); the last name opens.  A name in `full` is a file
+        on a full disk: it opens, but the distances do not reach it."""
         for name in names:
             self.console(SAVE_EXPLANATION)
             self.type(name)
+            name = name.rstrip(" ")
+            if len(name) > MAX_NAME:
+                self.console("(/,A)", NAME_TOO_LONG)
+                self.pause()
+                continue
             if name in refused:
                 self.console("(/,A)", " The data file and KX.LOG cannot be replaced!")
                 self.pause()
@@ -395,9 +403,10 @@ class Session:
                 self.links[name] = "/dev/full"
                 self.both("(/,A)", " The distance file could not be written!")
                 self.pause()
+                self.exit = 1  # a run that could not write its file
                 return
             self.expect[name] = self.distance_file(columns)
-            self.both("(/,' Distances are saved in the file ',A)", name[:50].ljust(50))
+            self.both("(/,' Distances are saved in the file ',A)", name.ljust(50))
             self.pause()
             return
 
@@ -623,12 +632,26 @@ def distance_file_cannot_be_written():
     return s
 
 
+def name_too_long():
+    """A name of 57 characters beside a file named by its first 50: the name
+    is refused, then the question again; the file of 50 characters is left
+    as it was, the long name never made.  A name of 50 characters with
+    trailing blanks is taken."""
+    s, c1 = one_column_at_save()
+    long_name = "distances_for_the_mantel_regression_of_the_ponds_2011.dis"
+    s.files[long_name[:50]] = "an earlier file of 50 characters"
+    s.expect[long_name[:50]] = s.files[long_name[:50]]
+    s.save([long_name, "distances_for_the_mantel_regression_of_ponds_1.dis" + "   "], [c1])
+    return s
+
+
 def count_refused(name, counts, message):
     def case():
         s = Session("counts.dat", "Counts\n%s\n" % counts)
         s.start("counts.dat")
         s.console("(/,A,/)", message)
         s.pause()
+        s.exit = 1  # the counts refused: the run cannot go on
         return s
     case.__name__ = name
     return case
@@ -650,6 +673,7 @@ CASES = {
     "no_file_without_columns": no_file,
     "cannot_save": cannot_save,
     "distance_file_cannot_be_written": distance_file_cannot_be_written,
+    "name_too_long": name_too_long,
     "count_two_cases": count_refused("two", "2 3", " Too few or too many cases!"),
     "count_251_cases": count_refused("many", "251 1", " Too few or too many cases!"),
     "count_no_variables": count_refused("none", "5 0", " Too few or too many variables!"),

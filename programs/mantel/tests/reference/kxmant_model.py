@@ -31,7 +31,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
-from kxdialogue import E, F, G, I, SCRATCH_FAILURE, Scratch, crlf  # noqa: E402
+from kxdialogue import E, F, G, I, MAX_NAME, NAME_TOO_LONG, SCRATCH_FAILURE, Scratch, crlf  # noqa: E402
 from kxref import Rand, add, centred, div, f32, mul, read_real, round_trip, sub, syminv  # noqa: E402
 
 # ---------------------------------------------------------------------------
@@ -358,13 +358,16 @@ def play(run):
         raise Stop
     while True:
         run.prompt(" Name of data file (with extension)? ")
-        name = run.answer().rstrip()
+        name = run.answer().rstrip(" ")
         run.prompt(" Are you sure (y/n)? ")
         if run.first() in "Nn":
             continue
-        if name in run.files:
+        if len(name) > MAX_NAME:
+            run.lines("console", ["", NAME_TOO_LONG, ""])
+        elif name in run.files:
             break
-        run.lines("console", ["", " Wrong file name!", ""])
+        else:
+            run.lines("console", ["", " Wrong file name!", ""])
         run.prompt(" Do you want to try again (y/n)? ")
         if run.first() in "Nn":
             raise Stop

@@ -30,6 +30,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tools/reference"))
+from kxdialogue import MAX_NAME, NAME_TOO_LONG  # noqa: E402
 from kxref import Rand, add, div, fmt_e, fmt_f, mul, sub  # noqa: E402
 
 
@@ -265,13 +266,16 @@ def intake(s):
         s.stop()
     while True:
         s.c(NL + " Name of data file (with the extension)? ")
-        name = s.line()[:50].rstrip()
+        name = s.line().rstrip(" ")
         s.c(NL + " Are you sure (y/n)? ")
         if s.answer1() in "Nn":
             continue
-        if name in s.files:
+        if len(name) > MAX_NAME:
+            s.c(NL + NAME_TOO_LONG + NL)
+        elif name in s.files:
             break
-        s.c(NL + " Wrong file name!" + NL)
+        else:
+            s.c(NL + " Wrong file name!" + NL)
         s.c(NL + " Try again (y/n)? ")
         if s.answer1() in "Nn":
             s.stop()

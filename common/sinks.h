@@ -1,0 +1,197 @@
+// Where lines go and where answers come from: the console, the run log and
+// the files of a run as destinations of layouts, text files and the console
+// as sources of lines, and the pauses and stops that end a wait or a run.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "layout.h"
+
+namespace kx {
+
+// An output destination: a console, the run log or a file.  Lines arrive
+// already rendered, CR LF included.
+class Sink {
+public:
+    // The error stop's message when a write does not reach the file.
+    static constexpr const char* kWriteFailure = "A file could not be written";
+
+    Sink() = default;
+    // A write that fails ends the run with the error stop and `failure`;
+    // with no failure message the run goes on and the stream keeps the
+    // failure for the file's owner, who learns of it at the close
+    // (OutputFile).
+    explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
+    // A sink that writes whole lines only: what arrives is held until a
+    // block of lines is complete, and the block, up to its last line end,
+    // goes to the file in one write of its own.  On a file opened for
+    // appending, two runs writing at once then interleave only between
+    // whole lines.  A write that fails ends the run with the error stop
+    // and `failure`.
+    static Sink wholeLines(std::FILE* f, const char* failure);
+    void write(std::string_view bytes);
+    // Passes on what is held back (a whole-lines sink: its complete lines).
+    void flush();
+    // Passes on everything held back, an unfinished last line included;
+    // false when it did not all reach the file (the run goes on).
+    bool complete();
+    bool isOpen() const { return f_ != nullptr; }
+    bool atLineStart() const { return atLineStart_; }
+    std::FILE* file() const { return f_; }
+    // Writes to `f` from now on, through its stream.
+    void attach(std::FILE* f) {
+        f_ = f;
+        wholeLines_ = false;
+        held_.clear();
+    }
+
+private:
+    void writeLines();
+    std::FILE* f_ = nullptr;
+    const char* failure_ = kWriteFailure;
+    bool atLineStart_ = true;
+    bool wholeLines_ = false;
+    std::string held_;  // a whole-lines sink's bytes not yet written
+};
+
+// Lines of a text file or of the console, without their line ends (CR LF or
+// LF alone).  Lines of any length are read whole.
+class LineSource {
+public:
+    explicit LineSource(std::FILE* f) : f_(f) {}
+    // A data file, read under `name`: the reports of what is wrong in it
+    // name the file and the line, and a CR alone ends a line as well (a
+    // file saved with the line ends of old Macintosh systems).
+    LineSource(std::FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
+    // False at the end of the input.
+    bool next(std::string& line);
+    // Called before every read from this source (the console flushes its
+    // pending output so that a prompt is seen before the wait).
+    void setBeforeRead(void (*hook)()) { beforeRead_ = hook; }
+    // The data file's name; empty for the console and the scratch file.
+    const std::string& name() const { return name_; }
+    // The number of lines read so far.
+    long lines() const { return lines_; }
+
+private:
+    std::FILE* f_;
+    std::string name_;
+    long lines_ = 0;
+    void (*beforeRead_)() = nullptr;
+};
+
+// The standard channels.
+Sink& consoleOut();
+LineSource& consoleIn();
+// The run log; not open until the log routine has opened it.
+Sink& runLog();
+
+// ---------------------------------------------------------------------------
+// Writing through layouts.
+
+namespace detail {
+template <class T>
+constexpr bool isValues = std::is_same_v<std::decay_t<T>, Values>;
+
+inline void gather(Values& v, const Values& more) {
+    for (std::size_t k = 0; k < more.size(); ++k) v << more.data()[k];
+}
+inline void gather(Values& v, const Value& one) { v << one; }
+
+template <class... A>
+void render(LayoutRef l, std::string& buf, const A&... a) {
+    if constexpr ((isValues<A> || ...)) {
+        Values v;
+        (gather(v, a), ...);
+        l->render(v.data(), v.size(), buf);
+    } else {
+        const Value list[sizeof...(A) + 1] = {Value(a)...};
+        l->render(list, sizeof...(A), buf);
+    }
+}
+std::string& scratch();
+// Writes out what a stream holds back; false when that, or any write to
+// the stream before it, did not reach the file.  A short text fails only
+// here, when the stream first passes it on.
+bool flushed(std::FILE* f);
+}  // namespace detail
+
+// Writes through a layout: `out.both("(/,A,F10.4)", " Data sum =", DSUM)`.
+struct Output {
+    template <class... A>
+    void con(LayoutRef l, const A&... a) const {
+        to(consoleOut(), l, a...);
+    }
+    template <class... A>
+    void log(LayoutRef l, const A&... a) const {
+        to(runLog(), l, a...);
+    }
+    // The console first, then the run log: same layout, same values.
+    template <class... A>
+    void both(LayoutRef l, const A&... a) const {
+        std::string& buf = detail::scratch();
+        buf.clear();
+        detail::render(l, buf, a...);
+        consoleOut().write(buf);
+        runLog().write(buf);
+    }
+    // The lines appended to a text, for a file that is written whole.
+    template <class... A>
+    void text(std::string& buf, LayoutRef l, const A&... a) const {
+        detail::render(l, buf, a...);
+    }
+    template <class... A>
+    void to(Sink& sink, LayoutRef l, const A&... a) const {
+        std::string& buf = detail::scratch();
+        buf.clear();
+        detail::render(l, buf, a...);
+        sink.write(buf);
+    }
+};
+inline constexpr Output out{};
+
+// ---------------------------------------------------------------------------
+// Pauses and stops.
+
+// The exit status of a run tells a script how it ended.
+enum RunEnd : int {
+    kRunDone = 0,       // after its analyses, or where the user chose to end it
+    kRunFailed = 1,     // the program ended it after saying that it cannot go
+                        // on, or it said that a file could not be written
+    kRunErrorStop = 2,  // the error stop
+};
+
+// Writes the text without a line end and waits for ENTER; at the end of the
+// console input it returns as if ENTER had been pressed.
+void pause(std::string_view text);
+// Ends the run quietly (files completed and closed), with kRunDone, or
+// with kRunFailed when the run has said that a file could not be written.
+[[noreturn]] void stop();
+// Ends the run quietly after the program has said that it cannot go on:
+// kRunFailed.
+[[noreturn]] void stopFailed();
+// Writes the text and a line end to the console, then ends the run; every
+// such text says why the run cannot go on: kRunFailed.
+[[noreturn]] void stopText(std::string_view text);
+// The run has said that a file could not be written; it goes on, and ends
+// with kRunFailed.
+void noteFileFailure();
+// Forgets that note: a run started afresh in the same process (as the fuzz
+// runtime serves runs) ends as its own answers make it end.
+void forgetFileFailure();
+// Completes and closes every open file; called by every end of a run (the
+// plain stop checks first that the run log took everything).
+void finishRun();
+// The run log from now on: `f`, opened for appending, written in whole
+// lines (Sink::wholeLines).
+void attachRunLog(std::FILE* f);
+// Completes and closes the run log before the end of a run; later writes to
+// it are dropped.  A log that cannot take what it holds back ends the run
+// with the error stop.
+void closeRunLog();
+
+}  // namespace kx
