@@ -1,6 +1,7 @@
 #include "confid.h"
 
 #include "count.h"
+#include "retests.h"
 #include "intake.h"
 #include "io.h"
 

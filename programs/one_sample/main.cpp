@@ -9,6 +9,7 @@
 #include "count.h"
 #include "intake.h"
 #include "io.h"
+#include "sample.h"
 #include "settings.h"
 
 namespace {

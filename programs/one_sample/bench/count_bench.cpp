@@ -19,6 +19,8 @@
 #include "count.h"
 #include "io.h"
 #include "random.h"
+#include "retests.h"
+#include "sample.h"
 
 namespace {
 

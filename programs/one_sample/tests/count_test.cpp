@@ -15,6 +15,8 @@
 #include "capture.h"
 #include "count.h"
 #include "random.h"
+#include "retests.h"
+#include "sample.h"
 
 namespace kx {
 namespace {
