@@ -159,5 +159,5 @@ int main() {
         pause("Press <ENTER> to continue");
         stop();
     }
-    confidenceLimits(ANS, NCASE, X, X1, DSUM, NRAND, ISKIP, ISEED, DELTA, Q);
+    confidenceLimits(ANS, NCASE, X, X1, DSUM, NRAND, ISEED, DELTA, Q);
 }

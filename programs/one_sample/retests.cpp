@@ -1,10 +1,15 @@
 #include "retests.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "count.h"
 #include "lanes.h"
+#include "threads.h"
 
 namespace kx {
 
@@ -246,6 +251,219 @@ private:
     std::vector<Scratch> scratch_;
 };
 
+// ---------------------------------------------------------------------------
+// The retests by complete enumeration.  F(b) is the sum of data set K under
+// pattern b, formed in index order from +0 as COUNT forms it; each count
+// asks how many F(b) lie below a bound T.  Write x(I) for X(I) - DELTA(K)
+// rounded, M = sum |x(I)|, s(I) = -1 where bit I-1 of b is set and +1
+// elsewhere, C(b) = sum s(I) and G(b) = sum s(I) X(I), exactly.  With
+// u = 2**-24:
+//   |F(b) - sum s(I) x(I)| <= (N-1) u / (1 - (N-1) u) M   (N terms added one
+//                                                           after another)
+//   |x(I) - (X(I) - DELTA(K))| <= u |x(I)|                 (one rounding)
+// so that F(b) lies within beta = ((N-1) u / (1 - (N-1) u) + u) M of
+// G(b) - DELTA(K) C(b).  (A sum or difference of REALs that falls among the
+// subnormal numbers is exact, so the relative bounds hold there too.)
+//
+// The retests use two of the three counts: sums below LOW, and sums above
+// HIGH, which is every pattern but those at most HIGH (LOW and HIGH being
+// the observed sum plus and less its tolerance, so HIGH < LOW).
+//
+// G(b) is the G of the first L values (the low bits of b) plus the G of the
+// other H = N - L values (the high bits), and C(b) likewise.  The two halves
+// are enumerated once for all data sets: 2**L and 2**H sums, in double,
+// grouped by the number of signs changed (which fixes their C) and sorted
+// within each group.  For a data set, each pair of groups has one
+// DELTA(K) C; as the high half's sum rises, two pointers move down the low
+// half's sums: to the last that puts G - DELTA(K) C below HIGH - beta, and
+// to the last that keeps it at most LOW + beta.  The pairs below the first
+// have F(b) < HIGH whatever the rounding, those above the second
+// F(b) > LOW; only the pairs between are formed as COUNT forms them: the
+// sum over the first L values (lowSums), then the others added one by one.
+// The rounding of the double sums and of the pointers' bounds is covered
+// by a further 2**-44 of the magnitudes involved.  The bound holds for
+// finite values while nothing overflows (M and the sum of |X(I)| below
+// 2**100); other data sets are enumerated by COUNT, and so is a data set
+// whose sums lie in such ties with its bounds that more than a few of them
+// are left open.
+
+// The sums of the sign patterns of the values X[first .. first+count-1] (the
+// pattern's bit j changing the sign of X[first+j]), in double, grouped by
+// the number of signs changed and ascending within a group.
+struct Half {
+    std::vector<double> sum;
+    std::vector<std::uint32_t> pattern;
+    std::vector<int> start;  // group p (p signs changed): start[p] .. start[p+1]-1
+
+    Half(const std::vector<float>& X, int first, int count) {
+        const std::size_t n = std::size_t{1} << count;
+        std::vector<double> s(n, 0.0);
+        for (int k = 0; k < count; ++k) {
+            const std::size_t half = std::size_t{1} << k;
+            const double x = X[static_cast<std::size_t>(first + k)];
+            for (std::size_t m = 0; m < half; ++m) {
+                s[m + half] = s[m] - x;
+                s[m] = s[m] + x;
+            }
+        }
+        start.assign(static_cast<std::size_t>(count) + 2, 0);
+        for (std::size_t m = 0; m < n; ++m) ++start[static_cast<std::size_t>(std::popcount(m)) + 1];
+        for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+        std::vector<int> at(start.begin(), start.end() - 1);
+        pattern.resize(n);
+        for (std::size_t m = 0; m < n; ++m)
+            pattern[static_cast<std::size_t>(at[static_cast<std::size_t>(std::popcount(m))]++)] = static_cast<std::uint32_t>(m);
+        for (std::size_t p = 0; p + 1 < start.size(); ++p)
+            std::sort(pattern.begin() + start[p], pattern.begin() + start[p + 1],
+                      [&s](std::uint32_t a, std::uint32_t b) { return s[a] < s[b]; });
+        sum.resize(n);
+        for (std::size_t i = 0; i < n; ++i) sum[i] = s[pattern[i]];
+    }
+
+    int groups() const { return static_cast<int>(start.size()) - 1; }
+};
+
+// From this many values up the halves beat enumerating every data set.
+constexpr int kFewestForHalves = 12;
+
+// Steps of the retests' work that pay for a thread of their own.
+constexpr std::int64_t kStepsPerThread = std::int64_t{1} << 18;
+
+// Threads for the retests of NDELTA data sets of N values by halves: as
+// many as asked, otherwise one for every kStepsPerThread steps of the
+// pointers, at most one per core and per data set.
+int retestThreads(int asked, int N, int NDELTA) {
+    if (asked > 0) return asked;
+    const int L = N / 2, H = N - L;
+    const std::int64_t steps =
+        3 * ((std::int64_t{H} + 1) * (std::int64_t{1} << L) + (std::int64_t{L} + 1) * (std::int64_t{1} << H)) +
+        (std::int64_t{1} << L);
+    return static_cast<int>(std::clamp<std::int64_t>(NDELTA * steps / kStepsPerThread, 1, std::min(cores(), NDELTA)));
+}
+
+class EnumeratedRetests {
+public:
+    EnumeratedRetests(const std::vector<float>& X, int L)
+        : N_(static_cast<int>(X.size())), L_(L), low_(X, 0, L), high_(X, L, N_ - L) {
+        double SX = 0.0;
+        finite_ = true;
+        for (float x : X) {
+            finite_ = finite_ && std::isfinite(x);
+            SX += std::fabs(static_cast<double>(x));
+        }
+        finite_ = finite_ && SX < 0x1p100;
+        SX_ = SX;
+    }
+
+    // Pairs of a group of the low half and a high half's pattern whose low
+    // sums from..to-1 (in the group's order) leave the comparison open.
+    struct Open {
+        std::uint32_t high;
+        int group, from, to;
+    };
+
+    // What a thread keeps from one data set to the next.
+    struct Scratch {
+        std::vector<float> P;  // the sums over the first L values
+        std::vector<Open> open;
+    };
+
+    // The counts over all patterns of the data set x (X less DELTA) with
+    // the comparisons `cmp`; false, and nothing counted, where the data set
+    // is to be enumerated by COUNT instead: values not bounded, or more than
+    // `mostFormed` sums left open.
+    bool counts(const std::vector<float>& x, float DELTA, const Comparison& cmp, std::int64_t mostFormed,
+                Scratch& my, Counts& c) const {
+        if (!finite_ || !std::isfinite(DELTA)) return false;
+        double M = 0.0;
+        for (float v : x) {
+            if (!std::isfinite(v)) return false;
+            M += std::fabs(static_cast<double>(v));
+        }
+        if (M >= 0x1p100) return false;
+        constexpr double u = 0x1p-24;
+        const double n1 = std::max(N_ - 1, 0);
+        const double beta = (n1 * u / (1.0 - n1 * u) + u) * M;
+        my.P = lowSums(x, L_);
+        const std::optional<Below> below = countBelow(x, DELTA, beta, M, cmp.LOW, cmp.HIGH, mostFormed, my);
+        if (!below) return false;
+        const std::int64_t NPOSS = std::int64_t{1} << N_;
+        // The count as far from zero is not used by the retests.
+        c = {static_cast<int>(below->low), static_cast<int>(NPOSS - below->high), 0};
+        return true;
+    }
+
+private:
+    struct Below {
+        std::int64_t low = 0;   // sums below LOW
+        std::int64_t high = 0;  // sums at most HIGH
+    };
+
+    // The number of patterns with F < LOW and with F <= HIGH (HIGH below
+    // LOW), or none when more than mostFormed sums are left open.
+    std::optional<Below> countBelow(const std::vector<float>& x, double DELTA, double beta, double M, Real LOW,
+                                    Real HIGH, std::int64_t mostFormed, Scratch& my) const {
+        const double low = LOW.f(), high = HIGH.f();
+        const double margin = beta * (1.0 + 0x1p-20) +
+                              0x1p-44 * (std::fabs(low) + std::fabs(high) + std::fabs(DELTA) * N_ + SX_ + M + 2.0 * beta);
+        Below count;
+        std::int64_t formed = 0;
+        my.open.clear();
+        for (int pl = 0; pl < low_.groups(); ++pl) {
+            const double* a = low_.sum.data() + low_.start[static_cast<std::size_t>(pl)];
+            const int na = low_.start[static_cast<std::size_t>(pl) + 1] - low_.start[static_cast<std::size_t>(pl)];
+            for (int ph = 0; ph < high_.groups(); ++ph) {
+                const int first = high_.start[static_cast<std::size_t>(ph)];
+                const double* b = high_.sum.data() + first;
+                const int nb = high_.start[static_cast<std::size_t>(ph) + 1] - first;
+                const double DC = DELTA * (N_ - 2 * (pl + ph));
+                const double under = (high + DC) - margin, over = (low + DC) + margin;
+                if (a[na - 1] + b[nb - 1] < under) {
+                    count.low += std::int64_t{na} * nb;
+                    count.high += std::int64_t{na} * nb;
+                    continue;
+                }
+                if (a[0] + b[0] > over) continue;
+                int p1 = na, p2 = na;
+                for (int j = 0; j < nb; ++j) {
+                    const double cut1 = under - b[j], cut2 = over - b[j];
+                    while (p1 > 0 && a[p1 - 1] >= cut1) --p1;
+                    while (p2 > 0 && a[p2 - 1] > cut2) --p2;
+                    count.low += p1;
+                    count.high += p1;
+                    if (p2 > p1) {
+                        formed += p2 - p1;
+                        if (formed > mostFormed) return std::nullopt;
+                        my.open.push_back({high_.pattern[static_cast<std::size_t>(first + j)], pl, p1, p2});
+                    }
+                }
+            }
+        }
+        // The open sums as COUNT forms them.
+        const int H = N_ - L_;
+        float y[32];
+        for (const Open& o : my.open) {
+            for (int j = 0; j < H; ++j) {
+                const float v = x[static_cast<std::size_t>(L_ + j)];
+                y[j] = (o.high >> j & 1u) ? -v : v;
+            }
+            const std::uint32_t* lo = low_.pattern.data() + low_.start[static_cast<std::size_t>(o.group)];
+            for (int i = o.from; i < o.to; ++i) {
+                float F = my.P[lo[i]];
+                for (int j = 0; j < H; ++j) F = F + y[j];
+                count.low += Real(F) < LOW;
+                count.high += Real(F) <= HIGH;
+            }
+        }
+        return count;
+    }
+
+    int N_, L_;
+    Half low_, high_;
+    double SX_ = 0.0;  // sum of |X(I)|
+    bool finite_ = false;
+};
+
 }  // namespace
 
 void sampleRetestsPlain(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int NDELTA, Mat<Real>& Q,
@@ -285,6 +503,62 @@ void sampleRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int
     // X1 holds the last data set, in its last pattern.
     for (int I = 1; I <= NCASE; ++I)
         if (patterns.changed(I)) X1(I) = -X1(I);
+}
+
+void countRetestsPlain(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int NDELTA, Mat<Real>& Q) {
+    Real scratch;
+    for (int K = 1; K <= NDELTA; ++K) {
+        for (int I = 1; I <= NCASE; ++I) X1(I) = X(I) - DELTA(K);
+        COUNT(X1, NCASE, Q(K, 1), Q(K, 2), scratch, 0, 1);
+    }
+}
+
+void countRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int NDELTA, Mat<Real>& Q,
+                  const CountRetestPlan& plan) {
+    const int N = NCASE;
+    const bool halves = plan.way == CountRetestPlan::Way::Halves ||
+                        (plan.way == CountRetestPlan::Way::Chosen && N >= kFewestForHalves);
+    if (NDELTA < 1 || !halves) {
+        countRetestsPlain(X, X1, NCASE, DELTA, NDELTA, Q);
+        return;
+    }
+    std::vector<float> values;
+    for (int I = 1; I <= N; ++I) values.push_back(X(I).f());
+    const int L = N / 2;
+    const EnumeratedRetests retests(values, L);
+    const std::int64_t NPOSS = std::int64_t{1} << N;
+    const std::int64_t mostFormed = plan.mostFormed >= 0 ? plan.mostFormed : NPOSS / 16;
+
+    // Data set K's counts, or that it is to be enumerated by COUNT.
+    struct Result {
+        Counts c;
+        bool counted = false;
+    };
+    std::vector<Result> results(static_cast<std::size_t>(NDELTA));
+    onThreads(
+        retestThreads(plan.threads, N, NDELTA), NDELTA, [] { return EnumeratedRetests::Scratch{}; },
+        [&](std::int64_t k, EnumeratedRetests::Scratch& my) {
+            const int K = static_cast<int>(k) + 1;
+            std::vector<Real> x1;
+            for (int I = 1; I <= N; ++I) x1.push_back(X(I) - DELTA(K));
+            const Comparison cmp(sumOf(Span<Real>("X1", x1.data(), N), N));
+            std::vector<float> x;
+            for (Real v : x1) x.push_back(v.f());
+            Result& r = results[static_cast<std::size_t>(k)];
+            r.counted = retests.counts(x, DELTA(K).f(), cmp, mostFormed, my, r.c);
+        });
+    Real scratch;
+    for (int K = 1; K <= NDELTA; ++K) {
+        const Result& r = results[static_cast<std::size_t>(K - 1)];
+        if (r.counted) {
+            percentages(r.c, static_cast<int>(NPOSS), Q(K, 1), Q(K, 2), scratch);
+        } else {
+            for (int I = 1; I <= N; ++I) X1(I) = X(I) - DELTA(K);
+            COUNT(X1, N, Q(K, 1), Q(K, 2), scratch, 0, 1);
+        }
+    }
+    // X1 holds the last data set, as COUNT hands it back.
+    for (int I = 1; I <= N; ++I) X1(I) = X(I) - DELTA(NDELTA);
 }
 
 }  // namespace kx
