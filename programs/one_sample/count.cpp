@@ -7,6 +7,7 @@
 #include "io.h"
 #include "settings.h"
 #include "threads.h"
+#include "workers.h"
 
 namespace kx {
 
@@ -27,6 +28,9 @@ constexpr const char* kCountHeading =
 // values D(L+1..N) added one after another.  So every sum is bit for bit the
 // sum formed afresh, only shared where the additions are the same.  (Plain
 // float additions serve: a sum that starts at +0 never becomes -0.)
+
+// Additions that pay for a thread of their own.
+constexpr std::int64_t kAdditionsPerThread = std::int64_t{1} << 24;
 
 // REALs compared through integers: the key orders the bit patterns as the
 // suite orders REALs (-0 below +0, the NaN below every number).
@@ -150,8 +154,9 @@ void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL,
     for (int J = 1; J <= N; ++J) e.value.push_back(D(J).f());
     e.prefix = lowSums(e.value, e.L);
 
-    const int threads = threadsFor(plan.threads);
     const std::int64_t chunks = std::int64_t{1} << (N - e.L);
+    // Each pattern takes N - L additions and three comparisons.
+    const int threads = threadsPaid(plan.threads, (std::int64_t{1} << N) * (N - e.L + 3), kAdditionsPerThread, chunks);
     // With a listing, the rows of one wave of chunks are held until the wave
     // is done and then written in pattern order.
     std::int64_t perWave = chunks;

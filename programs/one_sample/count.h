@@ -23,7 +23,7 @@ void COUNT(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int
 // `rowsPerWave` rows are held before they are written.
 struct EnumPlan {
     int chunkBits = 14;
-    int threads = 0;  // 0: one per core
+    int threads = 0;  // 0: as many as the work pays for, at most one per core
     std::int64_t rowsPerWave = std::int64_t{1} << 20;
 };
 

@@ -10,6 +10,7 @@
 #include "count.h"
 #include "lanes.h"
 #include "threads.h"
+#include "workers.h"
 
 namespace kx {
 
@@ -44,6 +45,9 @@ namespace {
 // only for finite values with Mr and MK below 2**100, and N below 2**18.
 
 constexpr int kEvery = 8;  // partial sums of the reference kept for PR
+
+// What settling a pattern's comparisons for one data set costs, in draws.
+constexpr std::int64_t kRetestCost = 10;
 
 // The reference sums of 16 patterns (bits 16h .. 16h+15 of w[0..N-1]): R,
 // the sum of the magnitudes of every 8th partial sum, and the sum of the
@@ -326,19 +330,15 @@ struct Half {
 // From this many values up the halves beat enumerating every data set.
 constexpr int kFewestForHalves = 12;
 
-// Steps of the retests' work that pay for a thread of their own.
-constexpr std::int64_t kStepsPerThread = std::int64_t{1} << 18;
+// Steps of the pointers that pay for a thread of their own.
+constexpr std::int64_t kStepsPerThread = std::int64_t{1} << 19;
 
-// Threads for the retests of NDELTA data sets of N values by halves: as
-// many as asked, otherwise one for every kStepsPerThread steps of the
-// pointers, at most one per core and per data set.
+// Threads for the retests of NDELTA data sets of N values by halves.
 int retestThreads(int asked, int N, int NDELTA) {
-    if (asked > 0) return asked;
     const int L = N / 2, H = N - L;
     const std::int64_t steps =
-        3 * ((std::int64_t{H} + 1) * (std::int64_t{1} << L) + (std::int64_t{L} + 1) * (std::int64_t{1} << H)) +
-        (std::int64_t{1} << L);
-    return static_cast<int>(std::clamp<std::int64_t>(NDELTA * steps / kStepsPerThread, 1, std::min(cores(), NDELTA)));
+        (std::int64_t{H} + 1) * (std::int64_t{1} << L) + (std::int64_t{L} + 2) * (std::int64_t{1} << H);
+    return threadsPaid(asked, NDELTA * steps, kStepsPerThread, NDELTA);
 }
 
 class EnumeratedRetests {
@@ -487,7 +487,8 @@ void sampleRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int
         for (int I = 1; I <= NCASE; ++I) X1(I) = X(I) - DELTA(K);
         cmp.emplace_back(sumOf(X1, NCASE));
     }
-    SignPatterns patterns(NCASE, NRAND, plan);
+    // Each pattern is set against every data set.
+    SignPatterns patterns(NCASE, NRAND, plan, kRetestCost * (NDELTA + 10));
     Retests retests(X, NCASE, shifts, cmp, patterns);
     RAND.seed(ISEED);
     patterns.run(

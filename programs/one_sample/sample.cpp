@@ -6,6 +6,7 @@
 #include "io.h"
 #include "lanes.h"
 #include "settings.h"
+#include "workers.h"
 
 namespace kx {
 
@@ -62,6 +63,15 @@ void sumsOfOne(const float* D, int N, const std::uint32_t* w, float* SR) {
     for (int j = 0; j < 8; ++j) storeF4(SR + 4 * j, acc[j]);
 }
 
+// Draws that pay for a thread of their own.
+constexpr std::int64_t kDrawsPerThread = std::int64_t{1} << 22;
+
+// Draws made together where the values are few.
+constexpr std::size_t kDrawsTogether = 1024;
+
+// What counting a sampled pattern costs beside its draws, in draws.
+constexpr std::int64_t kPatternCost = 25;
+
 std::int64_t roundUp(std::int64_t n, std::int64_t m) { return (n + m - 1) / m * m; }
 
 template <class T>
@@ -71,7 +81,7 @@ std::unique_ptr<T[]> uninitialised(std::size_t n) {
 
 }  // namespace
 
-SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan)
+SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_t perPattern)
     : N_(std::max(N, 0)), bitWords_((N_ + kWord - 1) / kWord),
       T_(std::max<std::int64_t>(std::int64_t{NRAND} - 1, 0)), changed_(static_cast<std::size_t>(bitWords_), 0u) {
     const std::int64_t n = std::max(N_, 1);
@@ -79,7 +89,7 @@ SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan)
                                                  : std::clamp<std::int64_t>((std::int64_t{1} << 17) / n, 1, 4096),
                                   kWord));
     const std::int64_t chunks = (T_ + B_ - 1) / B_;
-    team_ = std::make_unique<Team>(static_cast<int>(std::clamp<std::int64_t>(chunks, 1, threadsFor(plan.threads))));
+    team_ = std::make_unique<Team>(threadsPaid(plan.threads, T_ * (N_ + perPattern), kDrawsPerThread, chunks));
     // A wave: two chunks for every thread, so that a thread held up by
     // other work on its core leaves its share to the others.
     const std::int64_t W = plan.wave > 0 ? plan.wave : std::int64_t{2} * B_ * team_->size();
@@ -141,7 +151,26 @@ void SignPatterns::drawChunk(const RandState& start, std::int64_t wave, int c) {
     const std::uint64_t first = static_cast<std::uint64_t>(wave) * static_cast<std::uint64_t>(W_) +
                                 static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(B_);
     RandState s = ahead(start, first * n);
-    for (int b = 0; b < count; ++b) halves(s, w + static_cast<std::size_t>(b / kWord) * n, n, 1u << (b % kWord));
+    // With few values, the draws of several patterns at once (each call
+    // has a cost of its own), then bit b of a sign word from pattern b's
+    // draw; with many, each pattern's draws straight into the sign words.
+    const int together = static_cast<int>(std::clamp<std::size_t>(kDrawsTogether / std::max<std::size_t>(n, 1), 1, kWord));
+    std::vector<std::uint32_t> below(together > 1 ? static_cast<std::size_t>(together) * n : 0);
+    for (int b0 = 0; b0 < count; b0 += together) {
+        if (together == 1) {
+            halves(s, w + static_cast<std::size_t>(b0 / kWord) * n, n, 1u << (b0 % kWord));
+            continue;
+        }
+        const int patterns = std::min(together, count - b0);
+        std::fill(below.begin(), below.end(), 0u);
+        halves(s, below.data(), static_cast<std::size_t>(patterns) * n, 1u);
+        for (int b = b0; b < b0 + patterns; ++b) {
+            const std::uint32_t* drawn = below.data() + static_cast<std::size_t>(b - b0) * n;
+            std::uint32_t* cur = w + static_cast<std::size_t>(b / kWord) * n;
+            const int bit = b % kWord;
+            for (std::size_t I = 0; I < n; ++I) cur[I] |= drawn[I] << bit;
+        }
+    }
     for (int g = 0; g < groups; ++g) {
         std::uint32_t* cur = w + static_cast<std::size_t>(g) * n;
         const std::uint32_t* prev = g > 0 ? cur - n : nullptr;
@@ -215,7 +244,7 @@ void SAMPLE(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PABS, in
     Counts c{1, 1, 1};
     const Comparison cmp(sumOf(D, N));
     if (ICALL == 1) out.both(kSampleHeading);
-    SignPatterns patterns(N, NRAND, plan);
+    SignPatterns patterns(N, NRAND, plan, kPatternCost);
     std::vector<float> values;
     for (int I = 1; I <= N; ++I) values.push_back(D(I).f());
     // The sums of two waves: one summed while the other is counted.

@@ -24,14 +24,14 @@ namespace kx {
 // chunks of `chunk` consecutive ones (rounded up to a multiple of 32), and
 // about `wave` patterns are drawn and summed before their counts are taken.
 struct SamplePlan {
-    int threads = 0;  // 0: one per core the process may run on
+    int threads = 0;  // 0: as many as the work pays for, at most one per core
     int chunk = 0;    // 0: from the number of values
-    int wave = 0;     // 0: two chunks for every thread
+    int wave = 0;     // 0: from the chunks, the threads and the values
 };
 
 // NRAND - 1 random sign patterns; D is left in the last pattern.  Draws N
 // numbers per pattern from RANDOM, and leaves RAND (NRAND - 1) x N draws
-// further on.  The patterns are drawn and summed on all cores (`plan`
+// further on.  The patterns are drawn and summed on several threads (`plan`
 // says how) and counted and listed in their order; samplePlain makes them
 // one after the other and gives the same counts, lines, signs and state.
 void SAMPLE(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP,
@@ -55,7 +55,9 @@ struct ChunkSigns {
 // word (I-1) / 32.
 class SignPatterns {
 public:
-    SignPatterns(int N, int NRAND, const SamplePlan& plan);
+    // `perPattern`: what the use of a pattern costs beside its draws, in
+    // draws, for the number of threads that the work pays for.
+    SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_t perPattern);
 
     int members() const { return team_->size(); }
     int chunk() const { return B_; }
