@@ -241,28 +241,54 @@ void samplePlain(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PAB
 
 void SAMPLE(Span<Real> D, int N, int NRAND, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP,
             const SamplePlan& plan) {
-    Counts c{1, 1, 1};
     const Comparison cmp(sumOf(D, N));
     if (ICALL == 1) out.both(kSampleHeading);
     SignPatterns patterns(N, NRAND, plan, kPatternCost);
     std::vector<float> values;
     for (int I = 1; I <= N; ++I) values.push_back(D(I).f());
-    // The sums of two waves: one summed while the other is counted.
-    std::vector<float> SR[2];
-    for (std::vector<float>& sr : SR) sr.resize(static_cast<std::size_t>(patterns.wave()));
+    // Each chunk is summed and counted where it is used: its counts, and
+    // those up to each pattern that is listed, counted from the chunk's
+    // start.  The chunks of two waves are kept: one used while the other is
+    // listed.
+    struct Row {
+        int IRAND;
+        Counts c;
+    };
+    struct ChunkCounts {
+        Counts total;
+        std::vector<Row> rows;
+    };
+    const std::size_t B = static_cast<std::size_t>(patterns.chunk());
+    std::vector<ChunkCounts> chunks[2];
+    for (std::vector<ChunkCounts>& wave : chunks) wave.resize(static_cast<std::size_t>(patterns.wave()) / B);
+    std::vector<std::vector<float>> SR(static_cast<std::size_t>(patterns.members()), std::vector<float>(B));
+    // The observed data counts once, without a comparison.
+    Counts c{1, 1, 1};
     patterns.run(
         RAND,
-        [&](const ChunkSigns& chunk, int) {
+        [&](const ChunkSigns& chunk, int member) {
+            float* sr = SR[static_cast<std::size_t>(member)].data();
             for (int g = 0; g * kWord < chunk.count; ++g)
                 sumsOfOne(values.data(), static_cast<int>(values.size()),
-                          chunk.words + static_cast<std::size_t>(g) * values.size(),
-                          SR[chunk.slot].data() + chunk.place + g * kWord);
+                          chunk.words + static_cast<std::size_t>(g) * values.size(), sr + g * kWord);
+            ChunkCounts& r = chunks[chunk.slot][static_cast<std::size_t>(chunk.place) / B];
+            r.total = {};
+            r.rows.clear();
+            for (int k = 0; k < chunk.count; ++k) {
+                cmp.count(Real(sr[k]), r.total);
+                const int IRAND = static_cast<int>(chunk.first + k + 2);
+                if (ICALL == 1 && listed(IRAND, ISKIP)) r.rows.push_back({IRAND, r.total});
+            }
         },
-        [&](int slot, std::int64_t first, int count) {
-            for (int k = 0; k < count; ++k) {
-                const int IRAND = static_cast<int>(first + k + 2);
-                cmp.count(Real(SR[slot][static_cast<std::size_t>(k)]), c);
-                if (ICALL == 1 && listed(IRAND, ISKIP)) listRow(IRAND, c);
+        [&](int slot, std::int64_t, int count) {
+            for (std::size_t k = 0; k * B < static_cast<std::size_t>(count); ++k) {
+                const ChunkCounts& r = chunks[slot][k];
+                for (const Row& row : r.rows) {
+                    Counts at = c;
+                    at += row.c;
+                    listRow(row.IRAND, at);
+                }
+                c += r.total;
             }
         });
     for (int I = 1; I <= N; ++I)
