@@ -63,8 +63,11 @@ void sumsOfOne(const float* D, int N, const std::uint32_t* w, float* SR) {
     for (int j = 0; j < 8; ++j) storeF4(SR + 4 * j, acc[j]);
 }
 
-// Draws that pay for a thread of their own.
+// Draws that pay for a thread of their own, draws of a chunk, and the sign
+// words of a wave.
 constexpr std::int64_t kDrawsPerThread = std::int64_t{1} << 22;
+constexpr std::int64_t kChunkDraws = std::int64_t{1} << 17;
+constexpr std::int64_t kWaveWords = std::int64_t{1} << 16;
 
 // Draws made together where the values are few.
 constexpr std::size_t kDrawsTogether = 1024;
@@ -85,14 +88,20 @@ SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_
     : N_(std::max(N, 0)), bitWords_((N_ + kWord - 1) / kWord),
       T_(std::max<std::int64_t>(std::int64_t{NRAND} - 1, 0)), changed_(static_cast<std::size_t>(bitWords_), 0u) {
     const std::int64_t n = std::max(N_, 1);
+    // A chunk: about kChunkDraws draws' worth of work, so that a thread
+    // held up by other work on its core holds up little.
     B_ = static_cast<int>(roundUp(plan.chunk > 0 ? std::min(plan.chunk, 1 << 20)
-                                                 : std::clamp<std::int64_t>((std::int64_t{1} << 17) / n, 1, 4096),
+                                                 : std::clamp<std::int64_t>(kChunkDraws / (n + perPattern), 1, 4096),
                                   kWord));
     const std::int64_t chunks = (T_ + B_ - 1) / B_;
     team_ = std::make_unique<Team>(threadsPaid(plan.threads, T_ * (N_ + perPattern), kDrawsPerThread, chunks));
-    // A wave: two chunks for every thread, so that a thread held up by
-    // other work on its core leaves its share to the others.
-    const std::int64_t W = plan.wave > 0 ? plan.wave : std::int64_t{2} * B_ * team_->size();
+    // A wave: at least two chunks for every thread, so that a thread held
+    // up leaves its share to the others, and up to eight while the signs
+    // of a wave stay within kWaveWords, since every wave waits for all the
+    // threads.
+    const std::int64_t perThread = std::int64_t{B_} * team_->size();
+    const std::int64_t W = plan.wave > 0 ? plan.wave
+                                         : std::clamp<std::int64_t>(kWaveWords * kWord / n, 2 * perThread, 8 * perThread);
     W_ = static_cast<int>(
         std::min(roundUp(std::max<std::int64_t>(W, B_), B_), roundUp(std::max<std::int64_t>(T_, 1), B_)));
     const std::size_t chunksPerWave = static_cast<std::size_t>(W_ / B_);
