@@ -341,19 +341,12 @@ int retestThreads(int asked, int N, int NDELTA) {
     return threadsPaid(asked, NDELTA * steps, kStepsPerThread, NDELTA);
 }
 
+// The retests of data sets X less a shift, for finite values X whose sum of
+// magnitudes SX lies below 2**100, the first L in the low half.
 class EnumeratedRetests {
 public:
-    EnumeratedRetests(const std::vector<float>& X, int L)
-        : N_(static_cast<int>(X.size())), L_(L), low_(X, 0, L), high_(X, L, N_ - L) {
-        double SX = 0.0;
-        finite_ = true;
-        for (float x : X) {
-            finite_ = finite_ && std::isfinite(x);
-            SX += std::fabs(static_cast<double>(x));
-        }
-        finite_ = finite_ && SX < 0x1p100;
-        SX_ = SX;
-    }
+    EnumeratedRetests(const std::vector<float>& X, double SX, int L)
+        : N_(static_cast<int>(X.size())), L_(L), low_(X, 0, L), high_(X, L, N_ - L), SX_(SX) {}
 
     // Pairs of a group of the low half and a high half's pattern whose low
     // sums from..to-1 (in the group's order) leave the comparison open.
@@ -374,7 +367,7 @@ public:
     // `mostFormed` sums left open.
     bool counts(const std::vector<float>& x, float DELTA, const Comparison& cmp, std::int64_t mostFormed,
                 Scratch& my, Counts& c) const {
-        if (!finite_ || !std::isfinite(DELTA)) return false;
+        if (!std::isfinite(DELTA)) return false;
         double M = 0.0;
         for (float v : x) {
             if (!std::isfinite(v)) return false;
@@ -460,8 +453,7 @@ private:
 
     int N_, L_;
     Half low_, high_;
-    double SX_ = 0.0;  // sum of |X(I)|
-    bool finite_ = false;
+    double SX_;  // sum of |X(I)|
 };
 
 }  // namespace
@@ -519,14 +511,19 @@ void countRetests(Span<Real> X, Span<Real> X1, int NCASE, Span<Real> DELTA, int 
     const int N = NCASE;
     const bool halves = plan.way == CountRetestPlan::Way::Halves ||
                         (plan.way == CountRetestPlan::Way::Chosen && N >= kFewestForHalves);
-    if (NDELTA < 1 || !halves) {
+    std::vector<float> values;
+    double SX = 0.0;
+    bool bounded = true;
+    for (int I = 1; I <= N; ++I) {
+        values.push_back(X(I).f());
+        bounded = bounded && std::isfinite(values.back());
+        SX += std::fabs(static_cast<double>(values.back()));
+    }
+    if (NDELTA < 1 || !halves || !bounded || !(SX < 0x1p100)) {
         countRetestsPlain(X, X1, NCASE, DELTA, NDELTA, Q);
         return;
     }
-    std::vector<float> values;
-    for (int I = 1; I <= N; ++I) values.push_back(X(I).f());
-    const int L = N / 2;
-    const EnumeratedRetests retests(values, L);
+    const EnumeratedRetests retests(values, SX, N / 2);
     const std::int64_t NPOSS = std::int64_t{1} << N;
     const std::int64_t mostFormed = plan.mostFormed >= 0 ? plan.mostFormed : NPOSS / 16;
 
