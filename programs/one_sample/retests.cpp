@@ -315,8 +315,10 @@ struct Half {
         for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
         std::vector<int> at(start.begin(), start.end() - 1);
         pattern.resize(n);
-        for (std::size_t m = 0; m < n; ++m)
-            pattern[static_cast<std::size_t>(at[static_cast<std::size_t>(std::popcount(m))]++)] = static_cast<std::uint32_t>(m);
+        for (std::size_t m = 0; m < n; ++m) {
+            int& next = at[static_cast<std::size_t>(std::popcount(m))];
+            pattern[static_cast<std::size_t>(next++)] = static_cast<std::uint32_t>(m);
+        }
         for (std::size_t p = 0; p + 1 < start.size(); ++p)
             std::sort(pattern.begin() + start[p], pattern.begin() + start[p + 1],
                       [&s](std::uint32_t a, std::uint32_t b) { return s[a] < s[b]; });
@@ -397,8 +399,8 @@ private:
     std::optional<Below> countBelow(const std::vector<float>& x, double DELTA, double beta, double M, Real LOW,
                                     Real HIGH, std::int64_t mostFormed, Scratch& my) const {
         const double low = LOW.f(), high = HIGH.f();
-        const double margin = beta * (1.0 + 0x1p-20) +
-                              0x1p-44 * (std::fabs(low) + std::fabs(high) + std::fabs(DELTA) * N_ + SX_ + M + 2.0 * beta);
+        const double magnitudes = std::fabs(low) + std::fabs(high) + std::fabs(DELTA) * N_ + SX_ + M + 2.0 * beta;
+        const double margin = beta * (1.0 + 0x1p-20) + 0x1p-44 * magnitudes;
         Below count;
         std::int64_t formed = 0;
         my.open.clear();

@@ -100,8 +100,8 @@ SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_
     // of a wave stay within kWaveWords, since every wave waits for all the
     // threads.
     const std::int64_t perThread = std::int64_t{B_} * team_->size();
-    const std::int64_t W = plan.wave > 0 ? plan.wave
-                                         : std::clamp<std::int64_t>(kWaveWords * kWord / n, 2 * perThread, 8 * perThread);
+    const std::int64_t W =
+        plan.wave > 0 ? plan.wave : std::clamp<std::int64_t>(kWaveWords * kWord / n, 2 * perThread, 8 * perThread);
     W_ = static_cast<int>(
         std::min(roundUp(std::max<std::int64_t>(W, B_), B_), roundUp(std::max<std::int64_t>(T_, 1), B_)));
     const std::size_t chunksPerWave = static_cast<std::size_t>(W_ / B_);
@@ -163,7 +163,8 @@ void SignPatterns::drawChunk(const RandState& start, std::int64_t wave, int c) {
     // With few values, the draws of several patterns at once (each call
     // has a cost of its own), then bit b of a sign word from pattern b's
     // draw; with many, each pattern's draws straight into the sign words.
-    const int together = static_cast<int>(std::clamp<std::size_t>(kDrawsTogether / std::max<std::size_t>(n, 1), 1, kWord));
+    const int together =
+        static_cast<int>(std::clamp<std::size_t>(kDrawsTogether / std::max<std::size_t>(n, 1), 1, kWord));
     std::vector<std::uint32_t> below(together > 1 ? static_cast<std::size_t>(together) * n : 0);
     for (int b0 = 0; b0 < count; b0 += together) {
         if (together == 1) {

@@ -18,7 +18,8 @@ namespace kx {
 inline int threadsPaid(int asked, std::int64_t work, std::int64_t perThread, std::int64_t most) {
     if (asked > 0) return asked;
     const std::int64_t paid = work / std::max<std::int64_t>(perThread, 1);
-    return static_cast<int>(std::clamp<std::int64_t>(paid, 1, std::max<std::int64_t>(std::min<std::int64_t>(cores(), most), 1)));
+    const std::int64_t ceiling = std::max<std::int64_t>(std::min<std::int64_t>(cores(), most), 1);
+    return static_cast<int>(std::clamp<std::int64_t>(paid, 1, ceiling));
 }
 
 }  // namespace kx

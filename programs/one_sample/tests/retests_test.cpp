@@ -130,7 +130,8 @@ TEST(CountRetests, PercentagesOfHandWorkedSums) {
     for (int fast : {1, 0}) {
         SCOPED_TRACE(fast ? "halves" : "plain");
         std::vector<Real> X = rc.X, X1(3), DELTA(5);
-        for (int K = 1; K <= 5; ++K) DELTA[static_cast<std::size_t>(K - 1)] = Real(rc.first) + Real(rc.step) * real(K - 1);
+        for (int K = 1; K <= 5; ++K)
+            DELTA[static_cast<std::size_t>(K - 1)] = Real(rc.first) + Real(rc.step) * real(K - 1);
         Mat<Real> Q("Q", 36, 2);
         Span<Real> x("X", X.data(), 3), x1("X1", X1.data(), 3), delta("DELTA", DELTA.data(), 5);
         if (fast) {
