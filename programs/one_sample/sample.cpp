@@ -95,13 +95,15 @@ SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_
                                   kWord));
     const std::int64_t chunks = (T_ + B_ - 1) / B_;
     team_ = std::make_unique<Team>(threadsPaid(plan.threads, T_ * (N_ + perPattern), kDrawsPerThread, chunks));
-    // A wave: at least two chunks for every thread, so that a thread held
-    // up leaves its share to the others, and up to eight while the signs
-    // of a wave stay within kWaveWords, since every wave waits for all the
-    // threads.
-    const std::int64_t perThread = std::int64_t{B_} * team_->size();
-    const std::int64_t W =
-        plan.wave > 0 ? plan.wave : std::clamp<std::int64_t>(kWaveWords * kWord / n, 2 * perThread, 8 * perThread);
+    // A wave: two chunks for every thread, so that a thread held up by
+    // other work on its core leaves its share to the others; with more than
+    // one thread, as many more as kWaveWords of signs hold, since every
+    // wave waits for all the threads.  (Memory is not made larger than
+    // that: its first use costs time of its own.)
+    const std::int64_t twice = std::int64_t{2} * B_ * team_->size();
+    const std::int64_t W = plan.wave > 0           ? plan.wave
+                           : team_->size() == 1 ? twice
+                                                : std::max(twice, kWaveWords * kWord / n);
     W_ = static_cast<int>(
         std::min(roundUp(std::max<std::int64_t>(W, B_), B_), roundUp(std::max<std::int64_t>(T_, 1), B_)));
     const std::size_t chunksPerWave = static_cast<std::size_t>(W_ / B_);
