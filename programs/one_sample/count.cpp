@@ -106,9 +106,9 @@ struct Enumeration {
 
 }  // namespace
 
-std::vector<float> lowSums(const std::vector<float>& D, int L) {
+void lowSums(const std::vector<float>& D, int L, std::vector<float>& S) {
     // Each level adds the next value with both signs.
-    std::vector<float> S(static_cast<std::size_t>(1) << L, 0.0f);
+    S.assign(std::size_t{1} << L, 0.0f);
     for (int k = 0; k < L; ++k) {
         const std::size_t half = std::size_t{1} << k;
         for (std::size_t m = 0; m < half; ++m) {
@@ -116,7 +116,6 @@ std::vector<float> lowSums(const std::vector<float>& D, int L) {
             S[m] = S[m] + D[static_cast<std::size_t>(k)];
         }
     }
-    return S;
 }
 
 void countPlain(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL, int ISKIP) {
@@ -152,7 +151,7 @@ void countFast(Span<Real> D, int N, Real& PLE, Real& PGE, Real& PABS, int ICALL,
     e.listing = ICALL == 1;
     e.ISKIP = ISKIP;
     for (int J = 1; J <= N; ++J) e.value.push_back(D(J).f());
-    e.prefix = lowSums(e.value, e.L);
+    lowSums(e.value, e.L, e.prefix);
 
     const std::int64_t chunks = std::int64_t{1} << (N - e.L);
     // Each pattern takes N - L additions and three comparisons.

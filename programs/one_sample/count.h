@@ -39,7 +39,8 @@ inline int ipow2(int N) { return N < 0 ? 0 : 1 << N; }
 
 // The sums 0 + D(1) + ... + D(L) in index order, each D(J) with its sign
 // changed where bit J-1 of the pattern is set, for the 2**L patterns of the
-// first L values: element m for pattern m.
-std::vector<float> lowSums(const std::vector<float>& D, int L);
+// first L values: S[m] for pattern m.  S keeps its storage from call to
+// call.
+void lowSums(const std::vector<float>& D, int L, std::vector<float>& S);
 
 }  // namespace kx

@@ -379,7 +379,7 @@ public:
         constexpr double u = 0x1p-24;
         const double n1 = std::max(N_ - 1, 0);
         const double beta = (n1 * u / (1.0 - n1 * u) + u) * M;
-        my.P = lowSums(x, L_);
+        lowSums(x, L_, my.P);
         const std::optional<Below> below = countBelow(x, DELTA, beta, M, cmp.LOW, cmp.HIGH, mostFormed, my);
         if (!below) return false;
         const std::int64_t NPOSS = std::int64_t{1} << N_;
