@@ -100,10 +100,12 @@ SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_
     // one thread, as many more as kWaveWords of signs hold, since every
     // wave waits for all the threads.  (Memory is not made larger than
     // that: its first use costs time of its own.)
-    const std::int64_t twice = std::int64_t{2} * B_ * team_->size();
-    const std::int64_t W = plan.wave > 0           ? plan.wave
-                           : team_->size() == 1 ? twice
-                                                : std::max(twice, kWaveWords * kWord / n);
+    std::int64_t W = std::int64_t{2} * B_ * team_->size();
+    if (plan.wave > 0) {
+        W = plan.wave;
+    } else if (team_->size() > 1) {
+        W = std::max(W, kWaveWords * kWord / n);
+    }
     W_ = static_cast<int>(
         std::min(roundUp(std::max<std::int64_t>(W, B_), B_), roundUp(std::max<std::int64_t>(T_, 1), B_)));
     const std::size_t chunksPerWave = static_cast<std::size_t>(W_ / B_);
