@@ -1,6 +1,6 @@
 #include "confid.h"
 
-#include "count.h"
+#include "retests.h"
 #include "intake.h"
 #include "io.h"
 
@@ -67,7 +67,7 @@ void crossings(int K, Real DELTAK, Real DSTEP, Real XMEAN, Real SE, const Mat<Re
     crossLevel(K, Real(0.5f), DPREV, DW, Q, lim.XL99, lim.XU99);
 }
 
-void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM, int NRAND, int ISKIP, int ISEED,
+void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM, int NRAND, int ISEED,
                       Span<Real> DELTA, Mat<Real>& Q) {
     out.both(kExplanation);
     pause("Press <ENTER> to continue");
@@ -81,15 +81,11 @@ void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSU
 
     out.both(kHeading);
     for (int K = 1; K <= kShifts; ++K) DELTA(K) = DLOW + DSTEP * real(K - 1);
+    // Every shift is tested with the same sign patterns (with sampling,
+    // those drawn from the seed): one pass over them serves all shifts.
     if (isLetter(ANS, 'C')) {
-        Real scratch;
-        for (int K = 1; K <= kShifts; ++K) {
-            for (int I = 1; I <= NCASE; ++I) X1(I) = X(I) - DELTA(K);
-            COUNT(X1, NCASE, Q(K, 1), Q(K, 2), scratch, 0, ISKIP);
-        }
+        countRetests(X, X1, NCASE, DELTA, kShifts, Q);
     } else {
-        // Every shift is tested with the same random patterns, from the
-        // seed: one pass of draws serves them all.
         sampleRetests(X, X1, NCASE, DELTA, kShifts, Q, NRAND, ISEED);
     }
     Limits lim;

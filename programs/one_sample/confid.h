@@ -26,6 +26,6 @@ void crossings(int K, Real DELTAK, Real DSTEP, Real XMEAN, Real SE, const Mat<Re
 // sampling (ANS = 'R', NRAND patterns from the seed ISEED for every shift).
 // X1 receives the shifted data.  Ends the program.
 [[noreturn]] void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM, int NRAND,
-                                   int ISKIP, int ISEED, Span<Real> DELTA, Mat<Real>& Q);
+                                   int ISEED, Span<Real> DELTA, Mat<Real>& Q);
 
 }  // namespace kx

@@ -9,6 +9,7 @@
 #include "count.h"
 #include "intake.h"
 #include "io.h"
+#include "sample.h"
 #include "settings.h"
 
 namespace {
@@ -158,5 +159,5 @@ int main() {
         pause("Press <ENTER> to continue");
         stopFailed();
     }
-    confidenceLimits(ANS, NCASE, X, X1, DSUM, NRAND, ISKIP, ISEED, DELTA, Q);
+    confidenceLimits(ANS, NCASE, X, X1, DSUM, NRAND, ISEED, DELTA, Q);
 }

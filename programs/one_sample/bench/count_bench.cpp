@@ -1,15 +1,18 @@
-// Complete enumeration of N = 20, 25 and 30 values with a listing of every
-// 1000th pattern: COUNT as the program runs it against the loop that forms
-// every sum pattern by pattern.  Sampling of 5,000 values with 9,999
-// randomizations, every 1000th listed: SAMPLE on every core and on one
-// thread against the plain loop; and the 36 silent retests of the
-// confidence limits in one pass against one retest of the plain loop (the
-// plain retests are 36 of those).  Listings go to /dev/null.
+// Complete enumeration of N = 20, 25, 26 and 30 values with a listing of
+// every 1000th pattern: COUNT as the program runs it against the loop that
+// forms every sum pattern by pattern.  The 36 silent retests of the
+// confidence limits by enumeration of 26 and 30 values in one pass against
+// one retest of the plain loop (the plain retests are 36 of those).
+// Sampling of 5,000 values with 9,999 randomizations, every 1000th listed:
+// SAMPLE on every core and on one thread against the plain loop; and the
+// 36 silent retests of the confidence limits in one pass against one
+// retest of the plain loop.  Listings go to /dev/null.
 //
 //   build-*/bin/kx1samp_bench                      all (the plain enumeration
 //                                                  takes minutes at N = 30)
-//   build-*/bin/kx1samp_bench --benchmark_filter=/2[05]
-//   build-*/bin/kx1samp_bench --benchmark_filter='SAMPLE|retest'
+//   build-*/bin/kx1samp_bench --benchmark_filter=/2[056]
+//   build-*/bin/kx1samp_bench --benchmark_filter='enumeration'
+//   build-*/bin/kx1samp_bench --benchmark_filter='SAMPLE|sampl'
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +22,8 @@
 #include "count.h"
 #include "io.h"
 #include "random.h"
+#include "retests.h"
+#include "sample.h"
 
 namespace {
 
@@ -80,13 +85,66 @@ void enumerate(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(std::int64_t{1} << N), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(enumerate<true>)->Name("COUNT")->Arg(20)->Arg(25)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(enumerate<true>)
+    ->Name("COUNT")
+    ->Arg(20)
+    ->Arg(25)
+    ->Arg(26)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(enumerate<false>)
     ->Name("plain loop")
     ->Arg(20)
     ->Arg(25)
+    ->Arg(26)
     ->Arg(30)
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The shifts of the confidence limits for the values X(1..N): 36 steps of
+// 0.2 standard errors from 3.5 below the mean.
+std::vector<Real> shiftsFor(const std::vector<Real>& X) {
+    const int N = static_cast<int>(X.size());
+    Real sum = 0.0f;
+    for (Real x : X) sum += x;
+    const Real mean = sum / kx::real(N);
+    Real ssq = 0.0f;
+    for (Real x : X) ssq += (x - mean) * (x - mean);
+    const Real SE = kx::sqrt(ssq / (kx::real(N) - 1.0f)) / kx::sqrt(kx::real(N));
+    std::vector<Real> DELTA;
+    for (int K = 1; K <= 36; ++K) DELTA.push_back(mean - SE * 3.5f + SE * 0.2f * kx::real(K - 1));
+    return DELTA;
+}
+
+// fast: the 36 retests in one pass; otherwise one retest of the plain loop.
+template <bool fast>
+void enumerationRetests(benchmark::State& state) {
+    const int N = static_cast<int>(state.range(0));
+    std::vector<Real> X = measured(N), X1(static_cast<std::size_t>(N)), DELTA = shiftsFor(X);
+    kx::Span<Real> x("X", X.data(), N), x1("X1", X1.data(), N), delta("DELTA", DELTA.data(), 36);
+    kx::Mat<Real> Q("Q", 36, 2);
+    for (auto _ : state) {
+        if (fast) {
+            kx::countRetests(x, x1, N, delta, 36, Q);
+        } else {
+            kx::countRetestsPlain(x, x1, N, delta, 1, Q);
+        }
+        benchmark::DoNotOptimize(Q(1, 1));
+    }
+}
+
+BENCHMARK(enumerationRetests<true>)
+    ->Name("36 retests by enumeration")
+    ->Arg(26)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(enumerationRetests<false>)
+    ->Name("one plain retest by enumeration")
+    ->Arg(26)
+    ->Arg(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -133,9 +191,9 @@ void retests(benchmark::State& state) {
 BENCHMARK(sample<0>)->Name("SAMPLE, every core")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sample<1>)->Name("SAMPLE, one thread")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sample<-1>)->Name("SAMPLE, plain loop")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(retests<0>)->Name("36 retests, every core")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(retests<1>)->Name("36 retests, one thread")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(retests<-1>)->Name("one plain retest")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(retests<0>)->Name("36 sampled retests, every core")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(retests<1>)->Name("36 sampled retests, one thread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(retests<-1>)->Name("one plain sampled retest")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
