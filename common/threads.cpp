@@ -1,6 +1,11 @@
 #include "threads.h"
 
+#include <pthread.h>
 #include <sched.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace kx {
 
@@ -14,67 +19,186 @@ int cores() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-Team::Team(int size) {
-    for (int member = 1; member < size; ++member) threads_.emplace_back([this, member] { serve(member); });
+namespace detail {
+
+namespace {
+
+// A pause in a loop that waits for another thread.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
-Team::~Team() {
+// Waits until `until()` holds: spins for a few microseconds, in which a
+// busy partner usually answers, then sleeps on `word` (which changes, with
+// a notify, whenever until() may have come to hold).
+template <class Word, class Until>
+void waitFor(std::atomic<Word>& word, Until until) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(30);
+    for (int spin = 0; !until(); ++spin) {
+        relax();
+        if (spin % 64 == 63 && Clock::now() > end) {
+            for (Word seen = word.load(std::memory_order_acquire); !until(); seen = word.load(std::memory_order_acquire))
+                word.wait(seen, std::memory_order_acquire);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// The helpers of the run and the pieces of work open to them.
+class Crew {
+public:
+    // The crew of this process, with at least `helpers` helpers.
+    static Crew& at(int helpers);
+
+    // Opens a job to up to `helpers` more helpers.
+    void offer(const std::shared_ptr<Job>& job, int helpers);
+    // Closes a job to helpers that have not come yet.
+    void withdraw(const Job* job);
+    // Waits until every helper that came to the job has left it.
+    static void waitForHelpers(Job& job) {
+        waitFor(job.working_, [&] { return job.working_.load(std::memory_order_acquire) == 0; });
+    }
+
+private:
+    void grow(int helpers);
+    void serve();
+    // A job open to one more helper, with that helper counted in; null
+    // when there is none.
+    std::shared_ptr<Job> pick(int& member);
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Job>> open_;
+    int helpers_ = 0;
+    std::atomic<unsigned> offers_{0};  // counts the jobs offered
+};
+
+namespace {
+
+// The crew is kept for the life of the process and never taken down, so
+// that helpers asleep when the process ends cost nothing.  A child made by
+// fork has none of its parent's threads: it starts a crew of its own.
+std::atomic<Crew*> theCrew{nullptr};
+std::mutex making;
+
+void forgetCrewInChild() { theCrew.store(nullptr); }
+
+}  // namespace
+
+Crew& Crew::at(int helpers) {
+    Crew* crew = theCrew.load(std::memory_order_acquire);
+    if (!crew) {
+        std::lock_guard<std::mutex> lock(making);
+        crew = theCrew.load(std::memory_order_acquire);
+        if (!crew) {
+            static const bool once = pthread_atfork(nullptr, nullptr, forgetCrewInChild) == 0;
+            (void)once;
+            crew = new Crew;  // kept for the life of the process
+            theCrew.store(crew, std::memory_order_release);
+        }
+    }
+    crew->grow(helpers);
+    return *crew;
+}
+
+void Crew::grow(int helpers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (; helpers_ < helpers; ++helpers_) std::thread([this] { serve(); }).detach();
+}
+
+void Crew::offer(const std::shared_ptr<Job>& job, int helpers) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        closing_ = true;
+        open_.push_back(job);
     }
-    start_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    offers_.fetch_add(1, std::memory_order_release);
+    if (helpers >= helpers_)
+        offers_.notify_all();
+    else
+        for (int k = 0; k < helpers; ++k) offers_.notify_one();
 }
+
+void Crew::withdraw(const Job* job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = open_.begin(); it != open_.end(); ++it)
+        if (it->get() == job) {
+            open_.erase(it);
+            return;
+        }
+}
+
+std::shared_ptr<Job> Crew::pick(int& member) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::shared_ptr<Job>& job : open_)
+        if (job->joined_ < job->most_ && job->next_.load(std::memory_order_relaxed) < job->n_) {
+            member = job->joined_++;
+            // Counted in before it claims an item: the caller, once every
+            // item is claimed, waits only for helpers counted in.
+            job->working_.fetch_add(1, std::memory_order_acq_rel);
+            return job;
+        }
+    return nullptr;
+}
+
+void Crew::serve() {
+    for (;;) {
+        const unsigned seen = offers_.load(std::memory_order_acquire);
+        int member = 0;
+        if (std::shared_ptr<Job> job = pick(member)) {
+            const std::int64_t k = job->claim();
+            if (k < job->n_) (*job->body_)(member, k, *job);
+            if (job->working_.fetch_sub(1, std::memory_order_acq_rel) == 1) job->working_.notify_all();
+            continue;
+        }
+        waitFor(offers_, [&] { return offers_.load(std::memory_order_acquire) != seen; });
+    }
+}
+
+void share(int most, std::int64_t n, const Job::Body& body) {
+    const int helpers = static_cast<int>(std::min<std::int64_t>(most, n)) - 1;
+    if (helpers <= 0) {
+        // One thread: the items in order, without the crew.
+        Job job(n, 1, &body);
+        if (const std::int64_t k = job.claim(); k < n) body(0, k, job);
+        return;
+    }
+    Crew& crew = Crew::at(helpers);
+    const auto job = std::make_shared<Job>(n, helpers + 1, &body);
+    crew.offer(job, helpers);
+    if (const std::int64_t k = job->claim(); k < n) body(0, k, *job);
+    crew.withdraw(job.get());
+    Crew::waitForHelpers(*job);
+}
+
+Handed::Handed(Job::Body body) : body_(std::move(body)), job_(std::make_shared<Job>(1, 2, &body_)) {
+    Crew::at(1).offer(job_, 1);
+}
+
+Handed::~Handed() { wait(); }
+
+void Handed::wait() {
+    if (!job_) return;
+    if (job_->claim() < job_->size()) body_(0, 0, *job_);
+    Crew& crew = Crew::at(1);
+    crew.withdraw(job_.get());
+    Crew::waitForHelpers(*job_);
+    job_.reset();
+}
+
+}  // namespace detail
 
 void Team::run(int n, const std::function<void(int, int)>& task) {
     FirstStop stops;
-    if (threads_.empty() || n <= 1) {
-        for (int k = 0; k < n && stops.attempt(k, [&] { task(k, 0); }); ++k) {
-        }
-    } else {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            task_ = &task;
-            stops_ = &stops;
-            n_ = n;
-            next_.store(0);
-            busy_ = static_cast<int>(threads_.size());
-            ++generation_;
-        }
-        start_.notify_all();
-        work(0);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
-        task_ = nullptr;
-        stops_ = nullptr;
-    }
+    const detail::Job::Body body = [&](int member, std::int64_t k, detail::Job& job) {
+        for (; k < n; k = job.claim())
+            if (k <= stops.first()) stops.attempt(k, [&] { task(static_cast<int>(k), member); });
+    };
+    detail::share(size_, n, body);
     if (stops.failed()) stops.stop();
-}
-
-void Team::work(int member) {
-    for (int k; (k = next_.fetch_add(1)) < n_;) {
-        if (k > stops_->first()) break;  // after a failed task: never taken
-        stops_->attempt(k, [&] { (*task_)(k, member); });
-    }
-}
-
-void Team::serve(int member) {
-    long seen = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            start_.wait(lock, [&] { return closing_ || generation_ != seen; });
-            if (closing_) return;
-            seen = generation_;
-        }
-        work(member);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            --busy_;
-        }
-        done_.notify_one();
-    }
 }
 
 }  // namespace kx

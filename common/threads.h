@@ -1,8 +1,15 @@
 // Work spread over threads: the tests whose randomizations can be worked
 // out apart hand the items to a few threads and put the results together
 // in their own order afterwards, so that the output does not depend on the
-// number of threads.  onThreads serves one piece of work; a Team keeps its
-// threads for many pieces in a row.
+// number of threads.  onThreads serves one piece of work; a Team serves
+// many pieces in a row with scratch kept by its members.
+//
+// The threads are those of one crew of helpers for the whole run, started
+// when first needed: no piece of work starts a thread.  A helper with
+// nothing to do spins briefly and then sleeps until work is offered, so
+// that a helper the system has put aside costs nothing; the calling thread
+// works on every piece itself and never waits for a helper that has not
+// come, only for one that has taken part of the work.
 //
 // Every item is worked out inside a FirstStop's attempt (errorstop.h): an
 // error stop in an item is recorded against it, never made on the thread
@@ -16,11 +23,10 @@
 #include <algorithm>
 #include <atomic>
 #include <concepts>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "errorstop.h"
@@ -35,27 +41,93 @@ int cores();
 // for 0, at least one.
 inline int threadsFor(int asked) { return asked > 0 ? asked : cores(); }
 
+// How many threads a piece of work pays for.  Handing work to another
+// thread costs a wake-up and, on a machine busy with other work, the wait
+// until that thread is given a core; both are small beside a fraction of a
+// millisecond of work, so a thread is given at least that much or none at
+// all.  Work is counted in units whose cost the caller knows (additions,
+// draws, steps of a loop) against `perThread` units a thread.  Returns as
+// many threads as asked for (asked > 0), otherwise one for every
+// `perThread` units of `work`, at least one, at most one per core and
+// `most`.
+inline int threadsPaid(int asked, std::int64_t work, std::int64_t perThread,
+                       std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
+    if (asked > 0) return asked;
+    const std::int64_t paid = work / std::max<std::int64_t>(perThread, 1);
+    const std::int64_t ceiling = std::max<std::int64_t>(std::min<std::int64_t>(cores(), most), 1);
+    return static_cast<int>(std::clamp<std::int64_t>(paid, 1, ceiling));
+}
+
+// The work a thread is worth, in steps: simple operations on data at hand
+// (an addition, a comparison, an element moved), of about half a
+// nanosecond each, so about a tenth of a millisecond.
+constexpr std::int64_t kStepsPerThread = 200000;
+
+namespace detail {
+
+// One piece of work shared out: its items 0..n-1 are claimed one at a
+// time by the members that take part, the calling thread (member 0) and
+// helpers of the crew (members 1 .. most-1, each number given once).  A
+// member gets the body only with an item in hand, so a helper that comes
+// late never touches the caller's work; the caller returns once every
+// member that came has left.
+class Job {
+public:
+    using Body = std::function<void(int member, std::int64_t item, Job& job)>;
+    Job(std::int64_t n, int most, const Body* body) : n_(n), most_(most), body_(body) {}
+
+    std::int64_t size() const { return n_; }
+    // The next item not yet claimed, or size() when all are.
+    std::int64_t claim() { return next_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    friend class Crew;
+    const std::int64_t n_;
+    const int most_;
+    const Body* body_;
+    std::atomic<std::int64_t> next_{0};
+    int joined_ = 1;               // members given a number, the caller counted (under the crew's lock)
+    std::atomic<int> working_{0};  // helpers that came and have not left
+};
+
+// Runs body(member, item, job) on the calling thread as member 0 and on
+// up to most - 1 helpers of the crew, each starting with an item it has
+// claimed; a member goes on claiming items with job.claim() until they are
+// all taken.  Returns when every item is done and every helper has left.
+void share(int most, std::int64_t n, const Job::Body& body);
+
+// Offers `body` (one item) to a helper of the crew and returns at once;
+// wait() does it on the calling thread unless a helper has taken it, then
+// waits until it is done.
+class Handed {
+public:
+    explicit Handed(Job::Body body);
+    ~Handed();
+    Handed(const Handed&) = delete;
+    Handed& operator=(const Handed&) = delete;
+    void wait();
+
+private:
+    Job::Body body_;
+    std::shared_ptr<Job> job_;
+};
+
+}  // namespace detail
+
 // Runs work(k, scratch) for the items k = 0..n-1 on up to `threads` threads
 // (the calling thread among them).  Each thread makes its scratch once with
-// make() and hands it to every item it takes.  An error stop in item k is
-// recorded in `stops` against k; the items after the first failed one may
-// be left undone.
+// make(), when it takes its first item, and hands it to every item it
+// takes.  An error stop in item k is recorded in `stops` against k; the
+// items after the first failed one may be left undone.
 template <class Make, class F>
     requires std::invocable<Make>
 void onThreads(int threads, std::int64_t n, Make make, F work, FirstStop& stops) {
-    std::atomic<std::int64_t> next{0};
-    auto worker = [&]() {
+    const detail::Job::Body body = [&](int, std::int64_t k, detail::Job& job) {
         auto scratch = make();
-        for (std::int64_t k; (k = next.fetch_add(1)) < n;) {
-            if (k > stops.first()) break;  // after a failed item: never taken
-            stops.attempt(k, [&] { work(k, scratch); });
-        }
+        for (; k < n; k = job.claim())
+            if (k <= stops.first()) stops.attempt(k, [&] { work(k, scratch); });  // after a failed item: never worked
     };
-    const int t = static_cast<int>(std::min<std::int64_t>(threads, n));
-    std::vector<std::thread> pool;
-    for (int k = 1; k < t; ++k) pool.emplace_back(worker);
-    worker();
-    for (std::thread& th : pool) th.join();
+    detail::share(threads, n, body);
 }
 
 // The same, ending the run with the error stop of the first failed item
@@ -89,60 +161,55 @@ void onThreads(int threads, std::int64_t n, F work) {
     onThreads(threads, n, [] { return 0; }, [&work](std::int64_t k, int&) { work(k); });
 }
 
-// A piece of work done on a thread of its own while the calling thread goes
-// on with other work: an error stop in it is recorded in `stops` against
-// `item` (work may record finer ones itself).  The thread ends with join(),
-// or with the object.
+// A piece of work done apart from the calling thread while that goes on
+// with other work: an error stop in it is recorded in `stops` against
+// `item` (work may record finer ones itself).  It is offered to a helper
+// at once; join(), or the end of the object, waits until it is done, and
+// does it on the calling thread if no helper has taken it by then.  Work
+// too small to pay for a helper (apart false) is done at once, on the
+// calling thread.
 class Alongside {
 public:
     template <class F>
-    Alongside(FirstStop& stops, std::int64_t item, F work)
-        : thread_([&stops, item, work]() mutable { stops.attempt(item, work); }) {}
-    ~Alongside() {
-        if (thread_.joinable()) thread_.join();
+    Alongside(FirstStop& stops, std::int64_t item, F work, bool apart = true) {
+        if (apart)
+            handed_ = std::make_unique<detail::Handed>(
+                [&stops, item, work](int, std::int64_t, detail::Job&) mutable { stops.attempt(item, work); });
+        else
+            stops.attempt(item, work);
     }
+    ~Alongside() { join(); }
     Alongside(const Alongside&) = delete;
     Alongside& operator=(const Alongside&) = delete;
 
-    void join() { thread_.join(); }
+    void join() {
+        if (handed_) handed_->wait();
+        handed_.reset();
+    }
 
 private:
-    std::thread thread_;
+    std::unique_ptr<detail::Handed> handed_;
 };
 
 // A team of threads for many pieces of work in a row: run(n, task) has the
-// tasks 0..n-1 done between the calling thread and the team's own threads,
+// tasks 0..n-1 done between the calling thread and helpers of the crew,
 // each task once, and returns when all are done.  task(k, member) is told
 // which member runs it (0 for the calling thread, up to size() - 1), so that
-// each member can keep scratch storage of its own.  The threads wait
-// between calls of run and end with the team.  An error stop in a task ends
-// the run once all are done, as the error stop of the first failed task;
-// tasks that stand for items of their own record those in a FirstStop of
-// their own.
+// each member can keep scratch storage of its own.  An error stop in a task
+// ends the run once all are done, as the error stop of the first failed
+// task; tasks that stand for items of their own record those in a
+// FirstStop of their own.
 class Team {
 public:
-    explicit Team(int size);  // members in all, the calling thread counted; at least 1
-    ~Team();
+    explicit Team(int size) : size_(std::max(size, 1)) {}  // members in all, the calling thread counted
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
 
-    int size() const { return static_cast<int>(threads_.size()) + 1; }
+    int size() const { return size_; }
     void run(int n, const std::function<void(int task, int member)>& task);
 
 private:
-    void serve(int member);
-    void work(int member);
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable start_, done_;
-    long generation_ = 0;  // counts the calls of run
-    bool closing_ = false;
-    int busy_ = 0;  // team threads still working on the current call
-    const std::function<void(int, int)>* task_ = nullptr;
-    FirstStop* stops_ = nullptr;  // the error stops of the current call
-    int n_ = 0;
-    std::atomic<int> next_{0};
+    int size_;
 };
 
 }  // namespace kx

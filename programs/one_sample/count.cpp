@@ -7,7 +7,7 @@
 #include "io.h"
 #include "settings.h"
 #include "threads.h"
-#include "workers.h"
+#include "threads.h"
 
 namespace kx {
 

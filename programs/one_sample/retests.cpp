@@ -10,7 +10,7 @@
 #include "count.h"
 #include "lanes.h"
 #include "threads.h"
-#include "workers.h"
+#include "threads.h"
 
 namespace kx {
 
@@ -333,14 +333,14 @@ struct Half {
 constexpr int kFewestForHalves = 12;
 
 // Steps of the pointers that pay for a thread of their own.
-constexpr std::int64_t kStepsPerThread = std::int64_t{1} << 19;
+constexpr std::int64_t kPointerStepsPerThread = std::int64_t{1} << 19;
 
 // Threads for the retests of NDELTA data sets of N values by halves.
 int retestThreads(int asked, int N, int NDELTA) {
     const int L = N / 2, H = N - L;
     const std::int64_t steps =
         (std::int64_t{H} + 1) * (std::int64_t{1} << L) + (std::int64_t{L} + 2) * (std::int64_t{1} << H);
-    return threadsPaid(asked, NDELTA * steps, kStepsPerThread, NDELTA);
+    return threadsPaid(asked, NDELTA * steps, kPointerStepsPerThread, NDELTA);
 }
 
 // The retests of data sets X less a shift, for finite values X whose sum of

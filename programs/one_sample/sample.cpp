@@ -6,7 +6,7 @@
 #include "io.h"
 #include "lanes.h"
 #include "settings.h"
-#include "workers.h"
+#include "threads.h"
 
 namespace kx {
 
