@@ -31,6 +31,10 @@ struct ShufflePlan {
     int threads = 0;  // threads in all, the calling one counted; 0: one per core
     int wave = 0;     // randomizations drawn, shuffled and computed together; 0: from the length
     int batch = 0;    // arrangements per call of the statistics; 0: left to the statistics (else 1)
+    // Steps (threads.h) of the statistics of one arrangement; 0: about one
+    // an element.  With the draws and exchanges it decides how many threads
+    // a wave pays for.
+    std::int64_t cost = 0;
 };
 
 // A batch of consecutive arrangements: randomizations first .. first+count-1,
@@ -52,10 +56,8 @@ template <class T>
 class Shuffles {
 public:
     Shuffles(int N, int NRAND, const ShufflePlan& plan)
-        : N_(N), NRAND_(NRAND), batch_(std::max(plan.batch, 1)), team_(threadsFor(plan.threads)) {
-        const int wanted = plan.wave > 0 ? plan.wave : std::clamp((1 << 19) / std::max(N, 1), 16, 4096);
-        wave_ = std::max(1, std::min(wanted, NRAND - 1));
-    }
+        : N_(N), NRAND_(NRAND), batch_(std::max(plan.batch, 1)), wave_(waveOf(N, NRAND, plan)),
+          team_(threadsPaid(plan.threads, wave_ * arrangementSteps(N, plan), kStepsPerThread)) {}
 
     // Members of the team: the statistics get the number of the member that
     // runs them, 0 .. threads()-1.
@@ -76,7 +78,18 @@ public:
     void run(RandState& s, Span<T> X, Stats stats, Take take);
 
 private:
-    int N_, NRAND_, batch_, wave_ = 1;
+    static int waveOf(int N, int NRAND, const ShufflePlan& plan) {
+        const int wanted = plan.wave > 0 ? plan.wave : std::clamp((1 << 19) / std::max(N, 1), 16, 4096);
+        return std::max(1, std::min(wanted, NRAND - 1));
+    }
+    // A randomization's draws (a few steps each), its exchanges and copy,
+    // and its statistics.
+    static std::int64_t arrangementSteps(int N, const ShufflePlan& plan) {
+        const std::int64_t n = std::max(N, 1);
+        return 6 * n + (plan.cost > 0 ? plan.cost : n);
+    }
+
+    int N_, NRAND_, batch_, wave_;
     Team team_;
 };
 

@@ -25,7 +25,11 @@ namespace {
 // leaves them.
 template <class Tally>
 void randomizedTests(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int NF, int NRAND, int NT, Tally tally) {
-    Shuffles<Real> shuffles(NCASE, NRAND, S.plan);
+    ShufflePlan plan = S.plan;
+    // A test: sums over the cases for every factor and their combinations,
+    // and Levene's deviations.
+    if (plan.cost == 0) plan.cost = std::int64_t{NCASE} * (2 * NF + 4);
+    Shuffles<Real> shuffles(NCASE, NRAND, plan);
     std::vector<TestState> tests(static_cast<std::size_t>(shuffles.threads()), S.test);
     struct Result {
         Vec<Real> SS{"SS", 8}, MS{"MS", 8};

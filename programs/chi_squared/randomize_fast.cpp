@@ -192,9 +192,16 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     }
     const int N = t.NCASE, G = t.NGROUP, ND = t.NDVAR;
     // While the statistics of one batch are worked out, the permutations
-    // of the next are drawn on a thread of their own.
-    const int threads = std::max(threadsFor(plan.threads) - 1, 1);
+    // of the next are drawn apart, where a batch's draws pay for a thread.
     const int size = std::max(plan.batch, 1);
+    // A randomization's statistics: every cell's contribution, a few steps
+    // each, and the sums over groups and categories; its draws: a draw, an
+    // exchange and a copy a sample.
+    const std::int64_t statSteps = std::int64_t{N} * (8 * r.V * 6 + 4) + std::int64_t{G} * ND;
+    const std::int64_t drawSteps = std::int64_t{N} * 8;
+    const int threads = plan.threads > 0 ? std::max(plan.threads - 1, 1)
+                                         : threadsPaid(0, size * statSteps, kStepsPerThread, std::max(cores() - 1, 1));
+    const bool apart = plan.threads > 1 || (plan.threads == 0 && cores() > 1 && size * drawSteps >= kStepsPerThread);
     const std::size_t stride = static_cast<std::size_t>(1 + G + ND);
 
     // Randomizations first .. first+n-1: the sample at each row position.
@@ -228,7 +235,8 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     draw(batches[0], 2);
     for (int i = 0; batches[i % 2].n > 0; ++i) {
         const Batch& now = batches[i % 2];
-        Alongside next(stops, now.first + now.n, [&, i] { draw(batches[(i + 1) % 2], now.first + now.n); });
+        Alongside next(
+            stops, now.first + now.n, [&, i] { draw(batches[(i + 1) % 2], now.first + now.n); }, apart);
         std::atomic<int> slot{0};
         onThreads(
             threads, now.n, [&] { return &pool[static_cast<std::size_t>(slot++)]; },

@@ -130,8 +130,11 @@ void randomizeBatched(MR1Store& fits, MPERMStore& perm, int NDIST, int NX, int N
     const CrossFn cross = kCross[kind][NX - 1];
     const ResidualFn residual = kResidual[kind][NX - 1];
     const GatherFn gather = kGather[kind];
-    const int threads = threadsFor(plan.threads);
     const int wave = std::max(kLanes, plan.wave / kLanes * kLanes);
+    // A randomization's fit: a gather and the cross products for every
+    // distance, the coefficients, then the residuals.
+    const std::int64_t fitSteps = std::int64_t{NDIST} * (2 * NX + 4) + std::int64_t{NX} * NX * 4;
+    const int threads = threadsPaid(plan.threads, wave * fitSteps, kStepsPerThread, wave / kLanes);
     const int ROWS = perm.D.rows();
     // The kept matrix as floats: a REAL is a float and nothing else.
     static_assert(sizeof(Real) == sizeof(float));

@@ -349,8 +349,12 @@ int randomizeFast(const MpermrState& perm, int NPOINT, int NGROUP, const Mr1Stat
     const int wave = std::max(plan.wave, 1);
     std::vector<Fit> fits(static_cast<std::size_t>(wave));
     std::vector<char> done(static_cast<std::size_t>(wave));
-    // The work arrays of each thread, kept from wave to wave.
-    const int threads = threadsFor(plan.threads);
+    // The work arrays of each thread, kept from wave to wave.  A
+    // randomization: its draws and arrangement, then for every distance a
+    // gather and the sums of every model's fit.
+    const std::int64_t fitSteps =
+        static_cast<std::int64_t>(ND) * 4 + std::int64_t{NPOINT} + std::int64_t{NDIST} * (3 * NDCOL + 4);
+    const int threads = threadsPaid(plan.threads, wave * fitSteps, kStepsPerThread, (wave + kChunk - 1) / kChunk);
     std::vector<std::unique_ptr<Work>> pool(static_cast<std::size_t>(threads));
     for (int IRAND = 2; IRAND <= NRAND;) {
         const int n = std::min(wave, NRAND - IRAND + 1);

@@ -193,9 +193,12 @@ void randomize(const MultState& st, int NCASE, int NDVAR, Vec<int>& S, Mat<Real>
                const RandPlan& plan, const std::function<void(int, const Stats&)>& take) {
     if (NRAND < 2) return;
     const Allocations stats(st, NCASE, NDVAR, X);
-    const int threads = threadsFor(plan.threads);
     const int wave = std::max(plan.wave, 1);
     const int chunk = std::max(plan.chunk, 1);
+    // A randomization: its draws and shuffle, then the sums and products
+    // of the variables over the cases.
+    const std::int64_t steps = std::int64_t{NCASE} * (8 + std::int64_t{NDVAR} * (NDVAR + 3));
+    const int threads = threadsPaid(plan.threads, wave * steps, kStepsPerThread, (wave + chunk - 1) / chunk);
     const std::size_t NDRAW = static_cast<std::size_t>(NCASE - 1);  // draws of one shuffle
     const std::size_t ncase = static_cast<std::size_t>(NCASE);
 

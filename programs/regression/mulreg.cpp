@@ -104,7 +104,11 @@ void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP,
         // The fits on all cores, each member of the team with its own copy
         // of the kept inverses; the t-values, which may end the run, in
         // order on this thread.
-        Shuffles<Real> shuffles(NCASE, NRAND, how.plan);
+        ShufflePlan plan = how.plan;
+        // A fit: the cross products of the X variables with the response,
+        // then its coefficients and sums of squares.
+        if (plan.cost == 0) plan.cost = std::int64_t{NCASE} * (NX + 2) + std::int64_t{NX} * NX;
+        Shuffles<Real> shuffles(NCASE, NRAND, plan);
         struct Member {
             MR1Store store;
             Vec<Real> Y{"Y1", 5000}, RES{"RES", 5000};

@@ -196,8 +196,10 @@ bool randomSetsFast(int NCASE, Vec<Real>& X, Vec<Real>& Y, const Area& a, int NR
                     const NearPlan& plan) {
     const int N = NCASE;
     const float T = inhibitionThreshold(a.DINH);
-    const int threads = threadsFor(plan.threads);
     const int wave = std::max(plan.wave, 1);
+    // A set's statistics: the distances from every point to every other
+    // and the ten nearest kept for each.
+    const int threads = threadsPaid(plan.threads, wave * (std::int64_t{N} * N * 8), kStepsPerThread, wave);
 
     // The points being placed: they start as X and Y, and X and Y get them
     // back at the end, as the straightforward loop leaves them.

@@ -99,8 +99,9 @@ void shuffle(Span<Real> X, int N, std::vector<Real>& draws);
 // recorded in `stops` against the chunk's first randomization; work records
 // those of single randomizations itself (stops.attempt(first + r, ...)).
 // Chunks after the first failed randomization may be left undone, and X
-// then as it was.
-void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, FirstStop& stops,
+// then as it was.  `steps` is the work of one randomization (threads.h),
+// which with the shuffles decides how many threads the work pays for.
+void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, std::int64_t steps, FirstStop& stops,
                    const std::function<void(int, int, const float*)>& work);
 
 

@@ -148,7 +148,10 @@ PeriodTables::PeriodTables(int N, int threads)
     : N_(N), M_(N / 2), M1_(N / 2 - 1), blocks_(std::max(1, (N / 2 - 1 + kBlock - 1) / kBlock)) {
     table_.assign(static_cast<std::size_t>(blocks_) * N_ * 2 * kBlock, 0.0f);
     const Real C = kTwoPi / real(N_);
-    onThreads(threadsFor(threads), N_, [&](int i) {
+    // A cosine and a sine, some tens of steps each, for every value and
+    // ordinate.
+    const std::int64_t steps = std::int64_t{N_} * M1_ * 60;
+    onThreads(threadsPaid(threads, steps, kStepsPerThread, N_), N_, [&](int i) {
         const int I = i + 1;
         const Real CI = real(I) * C;
         for (int k = 1; k <= M1_; ++k) {
@@ -211,7 +214,10 @@ void fastRandomizations(Span<Real> X, Span<Real> T, int N, int IEQUAL, int n, co
     // Per chunk: the counts of the M ordinates, then of KS.
     std::vector<int> counts(static_cast<std::size_t>(chunks) * (M + 1), 0);
     KS1.assign(static_cast<std::size_t>(n), 0.0f);
-    shuffleChunks(X, N, n, kBatch, threads, stops, [&](int first, int m, const float* rows) {
+    // A randomization's ordinates: a cosine and a sine term for every
+    // value and ordinate.
+    const std::int64_t steps = std::int64_t{N} * M * 4;
+    shuffleChunks(X, N, n, kBatch, threads, steps, stops, [&](int first, int m, const float* rows) {
         thread_local std::vector<float> own;
         thread_local std::vector<Real> P1;
         if (IEQUAL != 1) {

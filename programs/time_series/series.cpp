@@ -116,7 +116,7 @@ void shuffle(Span<Real> X, int N, std::vector<Real>& draws) {
     PERMUT(X, N, draws.data());
 }
 
-void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, FirstStop& stops,
+void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, std::int64_t steps, FirstStop& stops,
                    const std::function<void(int, int, const float*)>& work) {
     if (n <= 0) return;
     const RandState start = RAND;
@@ -131,7 +131,9 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, FirstStop
     // Each chunk's shuffles applied to the positions 1..N: where every
     // value of the chunk's last order comes from in its first.
     std::vector<int> moves(static_cast<std::size_t>(chunks) * NN);
-    onThreads(threadsFor(threads), chunks, [&](int c) {
+    // A shuffle: a draw and an exchange an element, a few steps each.
+    const std::int64_t shuffleSteps = std::int64_t{N} * 6;
+    onThreads(threadsPaid(threads, n * shuffleSteps, kStepsPerThread, chunks), chunks, [&](int c) {
         stops.attempt(c * chunk, [&] {
             // Work space kept by each thread from one chunk to the next.
             thread_local std::vector<Real> draws;
@@ -154,7 +156,7 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, FirstStop
         for (std::size_t i = 0; i < NN; ++i) to[i] = from[moves[made * NN + i] - 1];
     }
     // The shuffles again, from each chunk's first order, on all threads.
-    onThreads(threadsFor(threads), chunks, [&](int c) {
+    onThreads(threadsPaid(threads, n * (shuffleSteps + steps), kStepsPerThread, chunks), chunks, [&](int c) {
         if (c > made) return;
         stops.attempt(c * chunk, [&] {
             const int m = count(c);

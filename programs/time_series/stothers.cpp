@@ -199,7 +199,9 @@ void fastRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int 
     for (int I = 1; I <= N; ++I)
         if (RX(I) == Real(1.0f)) ++NEV;
     SD.assign(static_cast<std::size_t>(n) * NCYC, 0.0f);
-    shuffleChunks(RX, N, n, 8, threads, stops, [&](int first, int m, const float* rows) {
+    // A randomization's fits: every event against every cycle.
+    const std::int64_t steps = std::int64_t{N} + std::int64_t{NEV} * NCYC * 8;
+    shuffleChunks(RX, N, n, 8, threads, steps, stops, [&](int first, int m, const float* rows) {
         // Work space kept by each thread from one chunk to the next.
         thread_local std::vector<float> events, S;
         events.resize(static_cast<std::size_t>(NEV));

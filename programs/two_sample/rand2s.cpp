@@ -138,6 +138,8 @@ public:
     // IRAND.
     void run(RandState& s, int NRAND, ShufflePlan plan, const std::function<void(int, const Real*)>& each) {
         if (plan.batch <= 0) plan.batch = R_ == 1 ? kLanes : 1;
+        // The sum of the first sample in each data set.
+        if (plan.cost == 0) plan.cost = std::int64_t{N_} * R_;
         Shuffles<std::uint16_t> shuffles(N_, NRAND, plan);
         std::vector<Real> DR(static_cast<std::size_t>(shuffles.wave()) * static_cast<std::size_t>(R_));
         Vec<std::uint16_t> positions("positions", N_);

@@ -168,7 +168,7 @@ TEST(ShuffleChunks, TheShufflesOfPermutOneAfterTheOther) {
             Vec<Real> Y = values(x);
             std::vector<float> got(want.size());
             FirstStop stops;
-            shuffleChunks(Y, N, n, chunk, threads, stops, [&](int first, int m, const float* rows) {
+            shuffleChunks(Y, N, n, chunk, threads, 0, stops, [&](int first, int m, const float* rows) {
                 std::copy(rows, rows + m * N, got.begin() + first * N);
             });
             ASSERT_EQ(got, want) << chunk << " " << threads;
