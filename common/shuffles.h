@@ -30,7 +30,8 @@ namespace kx {
 struct ShufflePlan {
     int threads = 0;  // threads in all, the calling one counted; 0: one per core
     int wave = 0;     // randomizations drawn, shuffled and computed together; 0: from the length
-    int batch = 0;    // arrangements per call of the statistics; 0: left to the statistics (else 1)
+    int batch = 0;    // arrangements per call of the statistics; 0: chosen from the cost
+    int grain = 1;    // a batch chosen from the cost is a multiple of this
     // Steps (threads.h) of the statistics of one arrangement; 0: about one
     // an element.  With the draws and exchanges it decides how many threads
     // a wave pays for.
@@ -56,8 +57,16 @@ template <class T>
 class Shuffles {
 public:
     Shuffles(int N, int NRAND, const ShufflePlan& plan)
-        : N_(N), NRAND_(NRAND), batch_(std::max(plan.batch, 1)), wave_(waveOf(N, NRAND, plan)),
-          team_(threadsPaid(plan.threads, wave_ * arrangementSteps(N, plan), kStepsPerThread)) {}
+        : N_(N), NRAND_(NRAND), wave_(waveOf(N, NRAND, plan)),
+          team_(threadsPaid(plan.threads, wave_ * arrangementSteps(N, plan), kStepsPerThread)) {
+        // A batch worth a claim among threads: a few tens of microseconds
+        // of statistics, while a wave still gives every member several.
+        const std::int64_t grain = std::max(plan.grain, 1);
+        const std::int64_t cost = plan.cost > 0 ? plan.cost : std::max(N, 1);
+        const std::int64_t wanted = std::clamp<std::int64_t>(
+            kStepsPerThread / 8 / cost, 1, std::max<std::int64_t>(wave_ / (4 * team_.size()), 1));
+        batch_ = plan.batch > 0 ? plan.batch : static_cast<int>((wanted + grain - 1) / grain * grain);
+    }
 
     // Members of the team: the statistics get the number of the member that
     // runs them, 0 .. threads()-1.
@@ -89,7 +98,7 @@ private:
         return 6 * n + (plan.cost > 0 ? plan.cost : n);
     }
 
-    int N_, NRAND_, batch_, wave_;
+    int N_, NRAND_, wave_, batch_ = 1;
     Team team_;
 };
 

@@ -137,7 +137,7 @@ public:
     // receives DR[k], the mean difference of data set k, in the order of
     // IRAND.
     void run(RandState& s, int NRAND, ShufflePlan plan, const std::function<void(int, const Real*)>& each) {
-        if (plan.batch <= 0) plan.batch = R_ == 1 ? kLanes : 1;
+        if (plan.batch <= 0) plan.grain = R_ == 1 ? kLanes : 1;
         // The sum of the first sample in each data set.
         if (plan.cost == 0) plan.cost = std::int64_t{N_} * R_;
         Shuffles<std::uint16_t> shuffles(N_, NRAND, plan);
