@@ -78,10 +78,23 @@ Observed observe(Span<int> IG, Span<Real> X, int NCASE, Span<Real> X1) {
 // NRAND: every count starts at 1.
 struct Counters {
     Real P[3] = {1.0f, 1.0f, 1.0f};
+    // Which of the three a mean difference counts in.
+    static void hits(const Observed& t, Real DR, bool (&hit)[3]) {
+        hit[0] = DR <= t.LOW;
+        hit[1] = DR >= t.HIGH;
+        hit[2] = abs(DR) >= t.FAR;
+    }
     void count(const Observed& t, Real DR) {
-        if (DR <= t.LOW) P[0] += 1.0f;
-        if (DR >= t.HIGH) P[1] += 1.0f;
-        if (abs(DR) >= t.FAR) P[2] += 1.0f;
+        bool hit[3];
+        hits(t, DR, hit);
+        for (int j = 0; j < 3; ++j)
+            if (hit[j]) P[j] += 1.0f;
+    }
+    // Counts made apart, in whole numbers.  A count stays below 2**24 (the
+    // most randomizations there can be), where every whole number is a
+    // REAL, so adding them at once gives what adding ones gives.
+    void add(const std::int64_t (&n)[3]) {
+        for (int j = 0; j < 3; ++j) P[j] += Real(static_cast<float>(n[j]));
     }
     void percentages(Span<Real> out, int NRAND, const Observed& t) const {
         for (int J = 1; J <= 3; ++J) out(J) = level(P[J - 1], NRAND, t.D0);
@@ -133,33 +146,68 @@ public:
                 X1(I).f();
     }
 
+    // The reallocations as run() makes them, without a listing: each data
+    // set's mean differences counted into c[k] against t[k] by the member
+    // of the team that works them out, the counts added at the end.
+    void count(RandState& s, int NRAND, ShufflePlan plan, const std::vector<Observed>& t, std::vector<Counters>& c) {
+        using Tally = std::int64_t[3];
+        std::vector<std::vector<std::int64_t>> tallies;
+        run(s, NRAND, plan, nullptr, [&](int members) {
+            tallies.assign(static_cast<std::size_t>(members), std::vector<std::int64_t>(static_cast<std::size_t>(R_) * 3, 0));
+        }, [&](int member, int count, const Real* DR) {
+            std::int64_t* n = tallies[static_cast<std::size_t>(member)].data();
+            for (int k = 0; k < count; ++k)
+                for (int r = 0; r < R_; ++r) {
+                    bool hit[3];
+                    Counters::hits(t[static_cast<std::size_t>(r)], DR[k * R_ + r], hit);
+                    for (int j = 0; j < 3; ++j) n[r * 3 + j] += hit[j];
+                }
+        });
+        for (int r = 0; r < R_; ++r) {
+            Tally sum = {0, 0, 0};
+            for (const std::vector<std::int64_t>& n : tallies)
+                for (int j = 0; j < 3; ++j) sum[j] += n[static_cast<std::size_t>(r) * 3 + j];
+            c[static_cast<std::size_t>(r)].add(sum);
+        }
+    }
+
     // The reallocations IRAND = 2..NRAND, drawn from `s`: each(IRAND, DR)
     // receives DR[k], the mean difference of data set k, in the order of
     // IRAND.
     void run(RandState& s, int NRAND, ShufflePlan plan, const std::function<void(int, const Real*)>& each) {
+        run(s, NRAND, plan, each, nullptr, nullptr);
+    }
+
+private:
+    // run(), with the mean differences of a batch of `count` arrangements
+    // handed also to counted(member, count, DR) on the member that works
+    // them out, once members(team size) has been told how many there are.
+    void run(RandState& s, int NRAND, ShufflePlan plan, const std::function<void(int, const Real*)>& each,
+             const std::function<void(int)>& members, const std::function<void(int, int, const Real*)>& counted) {
         if (plan.batch <= 0) plan.grain = R_ == 1 ? kLanes : 1;
         // The sum of the first sample in each data set.
         if (plan.cost == 0) plan.cost = std::int64_t{N_} * R_;
         Shuffles<std::uint16_t> shuffles(N_, NRAND, plan);
+        if (members) members(shuffles.threads());
         std::vector<Real> DR(static_cast<std::size_t>(shuffles.wave()) * static_cast<std::size_t>(R_));
         Vec<std::uint16_t> positions("positions", N_);
         for (int I = 1; I <= N_; ++I) positions(I) = static_cast<std::uint16_t>(I);
         shuffles.run(
             s, positions,
-            [&](int, const Arrangements<std::uint16_t>& b) {
+            [&](int member, const Arrangements<std::uint16_t>& b) {
                 Real* dr = DR.data() + static_cast<std::size_t>(b.slot) * static_cast<std::size_t>(R_);
                 if (R_ == 1) {
                     oneSet(b, dr);
                 } else {
                     manySets(b, dr);
                 }
+                if (counted) counted(member, b.count, dr);
             },
             [&](int slot, int IRAND) {
-                each(IRAND, DR.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(R_));
+                if (each) each(IRAND, DR.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(R_));
             });
     }
 
-private:
     using F4 = detail::F4;
     static constexpr int kLanes = 8;
 
@@ -292,9 +340,7 @@ void retests(Span<int> IG, Span<Real> X, Span<Real> X1, Span<Real> DELTA, int ND
     }
     std::vector<Counters> c(static_cast<std::size_t>(NDELTA));
     RAND.seed(ISEED);
-    differences.run(RAND, NRAND, plan, [&](int, const Real* DR) {
-        for (int K = 1; K <= NDELTA; ++K) c[K - 1].count(t[K - 1], DR[K - 1]);
-    });
+    differences.count(RAND, NRAND, plan, t, c);
     for (int K = 1; K <= NDELTA; ++K) {
         c[K - 1].percentages(P1, NRAND, t[K - 1]);
         Q(K, 1) = P1(1);
