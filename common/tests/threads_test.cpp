@@ -4,9 +4,14 @@
 // those of a plain loop of PERMUT.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -52,6 +57,131 @@ TEST(OnThreads, EveryItemRunsOnceWithOrWithoutScratch) {
                 ASSERT_EQ(scratch[k].load(), 1) << threads << " " << n;
             }
         }
+    }
+}
+
+// The members of one piece of work have numbers of their own: two tasks
+// that run at the same time never share one, so scratch kept by number is
+// never used by two threads at once; and each thread of onThreads makes its
+// scratch once.
+TEST(Team, MembersAtWorkTogetherHaveNumbersOfTheirOwn) {
+    for (int size : {2, 3, 8}) {
+        Team team(size);
+        std::vector<std::atomic<bool>> inUse(static_cast<std::size_t>(size));
+        std::atomic<int> clashes{0};
+        team.run(20000, [&](int, int member) {
+            if (inUse[static_cast<std::size_t>(member)].exchange(true)) clashes.fetch_add(1);
+            std::this_thread::yield();
+            inUse[static_cast<std::size_t>(member)].store(false);
+        });
+        EXPECT_EQ(clashes.load(), 0) << size;
+
+        std::atomic<int> made{0};
+        onThreads(size, 20000, [&] { return made.fetch_add(1); }, [&](std::int64_t, int&) {});
+        EXPECT_GE(made.load(), 1) << size;
+        EXPECT_LE(made.load(), size) << size;
+    }
+}
+
+// How many threads a piece of work pays for: what is asked for when asked,
+// else one a share of work, never more than the cores or `most`.
+TEST(ThreadsPaid, FollowTheWork) {
+    const std::int64_t per = 1000;
+    const std::int64_t many = std::int64_t{1} << 40;
+    struct Case {
+        int asked;
+        std::int64_t work, most;
+        int want;  // -1: one a core
+    } cases[] = {
+        {3, 0, 1, 3},        {5, many, many, 5},   {0, 0, many, 1},    {0, per - 1, many, 1},
+        {0, per, many, 1},   {0, 2 * per, 1, 1},   {0, many, 1, 1},    {0, many, many, -1},
+        {0, 2 * per, 2, std::min(2, cores())}, {0, 3 * per + 999, many, std::min(3, cores())},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(threadsPaid(c.asked, c.work, per, c.most), c.want < 0 ? cores() : c.want)
+            << c.asked << " " << c.work << " " << c.most;
+}
+
+// The calling thread never waits for a helper that has not come: with
+// every helper held by other work, a piece of work is done on the calling
+// thread alone, and work handed apart is done there too if no helper takes
+// it.
+TEST(Crew, TheCallerGoesOnWhenEveryHelperIsBusy) {
+    const int helpers = 7;
+    Team(helpers + 1).run(helpers + 1, [](int, int) {});  // a crew of at least that many
+    std::atomic<bool> release{false};
+    std::atomic<int> held{0};
+    FirstStop stops;
+    std::vector<std::unique_ptr<Alongside>> holders;
+    for (int k = 0; k < helpers; ++k)
+        holders.push_back(std::make_unique<Alongside>(stops, k, [&] {
+            held.fetch_add(1);
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (held.load() < helpers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(held.load(), helpers) << "the helpers did not all take work";
+
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0}, done{0};
+    onThreads(helpers + 1, 5000, [&](std::int64_t) {
+        if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+        done.fetch_add(1);
+    });
+    EXPECT_EQ(done.load(), 5000);
+    EXPECT_EQ(elsewhere.load(), 0);
+    bool ranHere = false;
+    {
+        Alongside apart(stops, 100, [&] { ranHere = std::this_thread::get_id() == caller; });
+        apart.join();
+    }
+    EXPECT_TRUE(ranHere);
+    release.store(true);
+    holders.clear();
+    EXPECT_FALSE(stops.failed());
+}
+
+// A child made by fork has none of its parent's threads: its work is
+// shared among helpers of its own (three tasks that wait for one another
+// need three threads at once), and its results are the same.
+TEST(Crew, AChildProcessGetsHelpersOfItsOwn) {
+    Team(4).run(4, [](int, int) {});  // the parent's crew
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);  // a child left without helpers would wait for ever
+        std::latch together(3);
+        std::atomic<int> done{0};
+        Team(4).run(3, [&](int, int) {
+            together.arrive_and_wait();
+            done.fetch_add(1);
+        });
+        _exit(done.load() == 3 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Pieces of work at once: a piece handed apart while the calling thread
+// shares out another, and a piece shared out from inside a task.
+TEST(Crew, PiecesOfWorkAtOnceAreEachDoneWhole) {
+    for (int round = 0; round < 50; ++round) {
+        FirstStop stops;
+        std::atomic<int> apartDone{0}, items{0}, inner{0};
+        Alongside apart(stops, 0, [&] {
+            onThreads(3, 200, [&](std::int64_t) { apartDone.fetch_add(1); });
+        });
+        Team(4).run(40, [&](int, int) {
+            items.fetch_add(1);
+            onThreads(2, 10, [&](std::int64_t) { inner.fetch_add(1); });
+        });
+        apart.join();
+        ASSERT_EQ(apartDone.load(), 200) << round;
+        ASSERT_EQ(items.load(), 40) << round;
+        ASSERT_EQ(inner.load(), 400) << round;
+        EXPECT_FALSE(stops.failed());
     }
 }
 
