@@ -56,12 +56,12 @@ public:
     static Crew& at(int helpers);
 
     // Opens a job to up to `helpers` more helpers.
-    void offer(const std::shared_ptr<Job>& job, int helpers);
+    void offer(Job* job, int helpers);
     // Closes a job to helpers that have not come yet.
     void withdraw(const Job* job);
     // Waits until every helper that came to the job has left it.
-    static void waitForHelpers(Job& job) {
-        waitFor(job.working_, [&] { return job.working_.load(std::memory_order_acquire) == 0; });
+    void waitForHelpers(const Job& job) {
+        waitFor(departures_, [&] { return job.working_.load(std::memory_order_acquire) == 0; });
     }
 
 private:
@@ -69,12 +69,14 @@ private:
     void serve();
     // A job open to one more helper, with that helper counted in; null
     // when there is none.
-    std::shared_ptr<Job> pick(int& member);
+    Job* pick(int& member);
 
     std::mutex mutex_;
-    std::vector<std::shared_ptr<Job>> open_;
+    std::vector<Job*> open_;
     int helpers_ = 0;
-    std::atomic<unsigned> offers_{0};  // counts the jobs offered
+    std::atomic<unsigned> offers_{0};      // counts the jobs offered
+    std::atomic<unsigned> departures_{0};  // counts the helpers that left a job: the crew's, not the job's,
+                                           // since the job may be gone once the last helper has left it
 };
 
 namespace {
@@ -110,7 +112,7 @@ void Crew::grow(int helpers) {
     for (; helpers_ < helpers; ++helpers_) std::thread([this] { serve(); }).detach();
 }
 
-void Crew::offer(const std::shared_ptr<Job>& job, int helpers) {
+void Crew::offer(Job* job, int helpers) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         open_.push_back(job);
@@ -125,15 +127,15 @@ void Crew::offer(const std::shared_ptr<Job>& job, int helpers) {
 void Crew::withdraw(const Job* job) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = open_.begin(); it != open_.end(); ++it)
-        if (it->get() == job) {
+        if (*it == job) {
             open_.erase(it);
             return;
         }
 }
 
-std::shared_ptr<Job> Crew::pick(int& member) {
+Job* Crew::pick(int& member) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::shared_ptr<Job>& job : open_)
+    for (Job* job : open_)
         if (job->joined_ < job->most_ && job->next_.load(std::memory_order_relaxed) < job->n_) {
             member = job->joined_++;
             // Counted in before it claims an item: the caller, once every
@@ -148,10 +150,12 @@ void Crew::serve() {
     for (;;) {
         const unsigned seen = offers_.load(std::memory_order_acquire);
         int member = 0;
-        if (std::shared_ptr<Job> job = pick(member)) {
+        if (Job* job = pick(member)) {
             const std::int64_t k = job->claim();
             if (k < job->n_) (*job->body_)(member, k, *job);
-            if (job->working_.fetch_sub(1, std::memory_order_acq_rel) == 1) job->working_.notify_all();
+            job->working_.fetch_sub(1, std::memory_order_acq_rel);  // the last touch of the job
+            departures_.fetch_add(1, std::memory_order_release);
+            departures_.notify_all();
             continue;
         }
         waitFor(offers_, [&] { return offers_.load(std::memory_order_acquire) != seen; });
@@ -167,26 +171,24 @@ void share(int most, std::int64_t n, const Job::Body& body) {
         return;
     }
     Crew& crew = Crew::at(helpers);
-    const auto job = std::make_shared<Job>(n, helpers + 1, &body);
-    crew.offer(job, helpers);
-    if (const std::int64_t k = job->claim(); k < n) body(0, k, *job);
-    crew.withdraw(job.get());
-    Crew::waitForHelpers(*job);
+    Job job(n, helpers + 1, &body);
+    crew.offer(&job, helpers);
+    if (const std::int64_t k = job.claim(); k < n) body(0, k, job);
+    crew.withdraw(&job);
+    crew.waitForHelpers(job);
 }
 
-Handed::Handed(Job::Body body) : body_(std::move(body)), job_(std::make_shared<Job>(1, 2, &body_)) {
-    Crew::at(1).offer(job_, 1);
-}
+Handed::Handed(Job::Body body) : body_(std::move(body)), job_(1, 2, &body_) { Crew::at(1).offer(&job_, 1); }
 
 Handed::~Handed() { wait(); }
 
 void Handed::wait() {
-    if (!job_) return;
-    if (job_->claim() < job_->size()) body_(0, 0, *job_);
+    if (done_) return;
+    if (job_.claim() < job_.size()) body_(0, 0, job_);
     Crew& crew = Crew::at(1);
-    crew.withdraw(job_.get());
-    Crew::waitForHelpers(*job_);
-    job_.reset();
+    crew.withdraw(&job_);
+    crew.waitForHelpers(job_);
+    done_ = true;
 }
 
 }  // namespace detail

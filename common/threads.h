@@ -70,7 +70,8 @@ namespace detail {
 // helpers of the crew (members 1 .. most-1, each number given once).  A
 // member gets the body only with an item in hand, so a helper that comes
 // late never touches the caller's work; the caller returns once every
-// member that came has left.
+// member that came has left, and a helper touches nothing of the job
+// after it has left, so the job may live on the caller's stack.
 class Job {
 public:
     using Body = std::function<void(int member, std::int64_t item, Job& job)>;
@@ -109,7 +110,8 @@ public:
 
 private:
     Job::Body body_;
-    std::shared_ptr<Job> job_;
+    Job job_;
+    bool done_ = false;
 };
 
 }  // namespace detail
