@@ -55,8 +55,8 @@ public:
     // The crew of this process, with at least `helpers` helpers.
     static Crew& at(int helpers);
 
-    // Opens a job to up to `helpers` more helpers.
-    void offer(Job* job, int helpers);
+    // Opens a job to the helpers numbered below its members.
+    void offer(Job* job);
     // Closes a job to helpers that have not come yet.
     void withdraw(const Job* job);
     // Waits until every helper that came to the job has left it.
@@ -66,10 +66,10 @@ public:
 
 private:
     void grow(int helpers);
-    void serve();
-    // A job open to one more helper, with that helper counted in; null
-    // when there is none.
-    Job* pick(int& member);
+    void serve(int helper);
+    // A job open to helper number `helper`, with that helper counted in;
+    // null when there is none.
+    Job* pick(int helper);
 
     std::mutex mutex_;
     std::vector<Job*> open_;
@@ -109,19 +109,18 @@ Crew& Crew::at(int helpers) {
 
 void Crew::grow(int helpers) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (; helpers_ < helpers; ++helpers_) std::thread([this] { serve(); }).detach();
+    for (; helpers_ < helpers; ++helpers_) std::thread([this, helper = helpers_ + 1] { serve(helper); }).detach();
 }
 
-void Crew::offer(Job* job, int helpers) {
+void Crew::offer(Job* job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         open_.push_back(job);
     }
+    // Every helper is woken: only those numbered below the job's members
+    // may take part.
     offers_.fetch_add(1, std::memory_order_release);
-    if (helpers >= helpers_)
-        offers_.notify_all();
-    else
-        for (int k = 0; k < helpers; ++k) offers_.notify_one();
+    offers_.notify_all();
 }
 
 void Crew::withdraw(const Job* job) {
@@ -133,11 +132,12 @@ void Crew::withdraw(const Job* job) {
         }
 }
 
-Job* Crew::pick(int& member) {
+Job* Crew::pick(int helper) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A helper leaves a job only when every item is claimed, so it never
+    // comes to one job twice.
     for (Job* job : open_)
-        if (job->joined_ < job->most_ && job->next_.load(std::memory_order_relaxed) < job->n_) {
-            member = job->joined_++;
+        if (helper < job->most_ && job->next_.load(std::memory_order_relaxed) < job->n_) {
             // Counted in before it claims an item: the caller, once every
             // item is claimed, waits only for helpers counted in.
             job->working_.fetch_add(1, std::memory_order_acq_rel);
@@ -146,13 +146,12 @@ Job* Crew::pick(int& member) {
     return nullptr;
 }
 
-void Crew::serve() {
+void Crew::serve(int helper) {
     for (;;) {
         const unsigned seen = offers_.load(std::memory_order_acquire);
-        int member = 0;
-        if (Job* job = pick(member)) {
+        if (Job* job = pick(helper)) {
             const std::int64_t k = job->claim();
-            if (k < job->n_) (*job->body_)(member, k, *job);
+            if (k < job->n_) (*job->body_)(helper, k, *job);
             job->working_.fetch_sub(1, std::memory_order_acq_rel);  // the last touch of the job
             departures_.fetch_add(1, std::memory_order_release);
             departures_.notify_all();
@@ -172,13 +171,13 @@ void share(int most, std::int64_t n, const Job::Body& body) {
     }
     Crew& crew = Crew::at(helpers);
     Job job(n, helpers + 1, &body);
-    crew.offer(&job, helpers);
+    crew.offer(&job);
     if (const std::int64_t k = job.claim(); k < n) body(0, k, job);
     crew.withdraw(&job);
     crew.waitForHelpers(job);
 }
 
-Handed::Handed(Job::Body body) : body_(std::move(body)), job_(1, 2, &body_) { Crew::at(1).offer(&job_, 1); }
+Handed::Handed(Job::Body body) : body_(std::move(body)), job_(1, 2, &body_) { Crew::at(1).offer(&job_); }
 
 Handed::~Handed() { wait(); }
 

@@ -67,7 +67,8 @@ namespace detail {
 
 // One piece of work shared out: its items 0..n-1 are claimed one at a
 // time by the members that take part, the calling thread (member 0) and
-// helpers of the crew (members 1 .. most-1, each number given once).  A
+// helpers 1 .. most-1 of the crew, each the member of its own number, so
+// that scratch kept by member number stays with one thread.  A
 // member gets the body only with an item in hand, so a helper that comes
 // late never touches the caller's work; the caller returns once every
 // member that came has left, and a helper touches nothing of the job
@@ -87,7 +88,6 @@ private:
     const int most_;
     const Body* body_;
     std::atomic<std::int64_t> next_{0};
-    int joined_ = 1;               // members given a number, the caller counted (under the crew's lock)
     std::atomic<int> working_{0};  // helpers that came and have not left
 };
 

@@ -108,20 +108,20 @@ TEST(ThreadsPaid, FollowTheWork) {
 // it.
 TEST(Crew, TheCallerGoesOnWhenEveryHelperIsBusy) {
     const int helpers = 7;
-    Team(helpers + 1).run(helpers + 1, [](int, int) {});  // a crew of at least that many
+    // Another thread shares out as many items as it and every helper can
+    // take, each held until released.
     std::atomic<bool> release{false};
     std::atomic<int> held{0};
-    FirstStop stops;
-    std::vector<std::unique_ptr<Alongside>> holders;
-    for (int k = 0; k < helpers; ++k)
-        holders.push_back(std::make_unique<Alongside>(stops, k, [&] {
+    std::thread other([&] {
+        onThreads(helpers + 1, helpers + 1, [&](std::int64_t) {
             held.fetch_add(1);
             while (!release.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }));
+        });
+    });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (held.load() < helpers && std::chrono::steady_clock::now() < deadline)
+    while (held.load() < helpers + 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(held.load(), helpers) << "the helpers did not all take work";
+    ASSERT_EQ(held.load(), helpers + 1) << "the helpers did not all take work";
 
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> elsewhere{0}, done{0};
@@ -131,6 +131,7 @@ TEST(Crew, TheCallerGoesOnWhenEveryHelperIsBusy) {
     });
     EXPECT_EQ(done.load(), 5000);
     EXPECT_EQ(elsewhere.load(), 0);
+    FirstStop stops;
     bool ranHere = false;
     {
         Alongside apart(stops, 100, [&] { ranHere = std::this_thread::get_id() == caller; });
@@ -138,7 +139,7 @@ TEST(Crew, TheCallerGoesOnWhenEveryHelperIsBusy) {
     }
     EXPECT_TRUE(ranHere);
     release.store(true);
-    holders.clear();
+    other.join();
     EXPECT_FALSE(stops.failed());
 }
 
