@@ -147,7 +147,11 @@ TEST(Crew, TheCallerGoesOnWhenEveryHelperIsBusy) {
 // shared among helpers of its own (three tasks that wait for one another
 // need three threads at once), and its results are the same.
 TEST(Crew, AChildProcessGetsHelpersOfItsOwn) {
-    Team(4).run(4, [](int, int) {});  // the parent's crew
+    // The parent's crew, every helper at work: a helper still starting
+    // when the process forks may hold locks of the runtime (the address
+    // sanitizer's among them) that the child would wait for.
+    std::latch all(4);
+    Team(4).run(4, [&](int, int) { all.arrive_and_wait(); });
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
