@@ -74,6 +74,7 @@ private:
     std::mutex mutex_;
     std::vector<Job*> open_;
     int helpers_ = 0;
+    std::atomic<int> started_{0};          // helpers that have started
     std::atomic<unsigned> offers_{0};      // counts the jobs offered
     std::atomic<unsigned> departures_{0};  // counts the helpers that left a job: the crew's, not the job's,
                                            // since the job may be gone once the last helper has left it
@@ -108,8 +109,16 @@ Crew& Crew::at(int helpers) {
 }
 
 void Crew::grow(int helpers) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (; helpers_ < helpers; ++helpers_) std::thread([this, helper = helpers_ + 1] { serve(helper); }).detach();
+    int started;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (; helpers_ < helpers; ++helpers_) std::thread([this, helper = helpers_ + 1] { serve(helper); }).detach();
+        started = helpers_;
+    }
+    // Every helper has started before work is offered, once in a run: a
+    // thread still starting may hold locks of the runtime that a process
+    // forked meanwhile would wait for.
+    while (started_.load(std::memory_order_acquire) < started) std::this_thread::yield();
 }
 
 void Crew::offer(Job* job) {
@@ -147,6 +156,7 @@ Job* Crew::pick(int helper) {
 }
 
 void Crew::serve(int helper) {
+    started_.fetch_add(1, std::memory_order_release);
     for (;;) {
         const unsigned seen = offers_.load(std::memory_order_acquire);
         if (Job* job = pick(helper)) {
