@@ -37,10 +37,6 @@ namespace kx {
 // sets it), at least 1.
 int cores();
 
-// The number of threads to use when `asked` were asked for: one per core
-// for 0, at least one.
-inline int threadsFor(int asked) { return asked > 0 ? asked : cores(); }
-
 // How many threads a piece of work pays for.  Handing work to another
 // thread costs a wake-up and, on a machine busy with other work, the wait
 // until that thread is given a core; both are small beside a fraction of a

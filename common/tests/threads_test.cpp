@@ -191,7 +191,7 @@ TEST(Crew, PiecesOfWorkAtOnceAreEachDoneWhole) {
 }
 
 // The number of cores follows the processor affinity, as `taskset` sets it:
-// a thread bound to one core sees one, and asking for every core gives one
+// a thread bound to one core sees one, and work for every core gives it one
 // thread.
 TEST(OnThreads, CoresFollowTheAffinity) {
     int seen = 0, every = 0, three = 0;
@@ -204,8 +204,8 @@ TEST(OnThreads, CoresFollowTheAffinity) {
         CPU_SET(first, &set);
         ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
         seen = cores();
-        every = threadsFor(0);
-        three = threadsFor(3);
+        every = threadsPaid(0, std::int64_t{1} << 40, 1);  // work for every core there is
+        three = threadsPaid(3, 0, 1);
     });
     bound.join();
     EXPECT_EQ(seen, 1);
