@@ -5,15 +5,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errorstop.h"
 
 namespace kx {
 
+// "Index 5001 outside the bounds 1 to 5000 of X".
+inline std::string boundsText(const char* name, long index, long lo, long hi) {
+    return "Index " + std::to_string(index) + " outside the bounds " + std::to_string(lo) + " to " +
+           std::to_string(hi) + " of " + name;
+}
+
 [[noreturn]] inline void outOfBounds(const char* name, long index, long lo, long hi) {
-    errorStop(ErrorCode::Bounds, "Index " + std::to_string(index) + " outside the bounds " + std::to_string(lo) +
-                                     " to " + std::to_string(hi) + " of " + name);
+    errorStop(ErrorCode::Bounds, boundsText(name, index, lo, hi));
+}
+
+// The same fault where the user's data or answers reach it: reported in
+// `words` (what the bound is to the user: the cases a program takes, the
+// levels of a factor), with the index and the array as the detail.
+[[noreturn]] inline void outOfBounds(std::string_view words, const char* name, long index, long lo, long hi) {
+    errorStop(ErrorCode::Bounds, words, boundsText(name, index, lo, hi));
 }
 
 // A checked view of n consecutive elements, indexed 1..n.
@@ -112,6 +125,7 @@ public:
     T& operator()(int i, int j, int k) { return v_[index(i, j, k)]; }
     const T& operator()(int i, int j, int k) const { return v_[index(i, j, k)]; }
     T* data() { return v_.data(); }
+    const char* name() const { return name_; }
 
 private:
     std::size_t index(int i, int j, int k) const {

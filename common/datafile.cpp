@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "user_words.h"
+
 namespace kx {
 
 std::string readTitle(LineSource& src) { return readLine(src, 20); }
@@ -29,9 +31,9 @@ ValueNames caseAndVariable(int NCASE, int NVAR) {
 
 void readVector(LineSource& src, Vec<Real>& store, int NCASE, int NVAR) {
     std::int64_t n = NCASE > 0 && NVAR > 0 ? std::int64_t{NCASE} * NVAR : 0;
-    readFreeEach(src, static_cast<std::size_t>(n), [&store](std::size_t k) -> ReadTarget {
+    readFreeEach(src, static_cast<std::size_t>(n), [&store, NCASE, NVAR](std::size_t k) -> ReadTarget {
         if (k + 1 > static_cast<std::size_t>(store.size()))
-            outOfBounds(store.name(), static_cast<long>(k + 1), 1, store.size());
+            tooManyValues(store, static_cast<long long>(k + 1), NCASE, NVAR);
         return store(static_cast<int>(k + 1));
     }, caseAndVariable(NCASE, NVAR));
 }

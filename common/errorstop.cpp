@@ -31,14 +31,16 @@ struct Frame {
 };
 
 // Files of the run-time layer (reading, writing, checked arithmetic and
-// subscripts, this report): their frames are where a fault is detected, not
-// routines of the program, and are left out of the report.
+// subscripts, the reports in the user's words, this report): their frames
+// are where a fault is detected, not routines of the program, and are left
+// out of the report.
 bool runtimeFile(const std::string& rel) {
     static const char* const layer[] = {
         "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",  "common/sinks.h",
         "common/free_read.cpp", "common/free_read.h", "common/free_write.cpp", "common/free_write.h",
         "common/files.cpp",     "common/files.h",     "common/real.cpp",   "common/real.h",
-        "common/array.h",       "common/layout.cpp",  "common/layout.h"};
+        "common/array.h",       "common/layout.cpp",  "common/layout.h",   "common/user_words.cpp",
+        "common/user_words.h"};
     for (const char* f : layer)
         if (rel == f) return true;
     return false;
@@ -164,12 +166,15 @@ std::string errorTag(ErrorCode code) {
     return "XX-00";
 }
 
-void errorStop(ErrorCode code, std::string_view message) {
-    std::string text(message);
+void errorStop(ErrorCode code, std::string_view message) { errorStop(code, message, {}); }
+
+void errorStop(ErrorCode code, std::string_view words, std::string_view detail) {
+    std::string text(words);
     if (namedPlace) {
         const std::string where = namedPlace->describe();
         if (!where.empty()) text += " (" + where + ")";
     }
+    if (!detail.empty()) text += " [" + std::string(detail) + "]";
     // Inside an item's work: the item is left and the stop recorded.
     if (attempts > 0) throw detail::StopRaised{code, std::move(text), routineLines(activeRoutines(true))};
     report(code, text, "");

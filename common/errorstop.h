@@ -2,6 +2,9 @@
 // index outside its bounds, or an impossible square root, logarithm or
 // power.  The report goes to the console only:
 //   *ERR* AB-01 <message>
+// A fault that the user's data or answers can reach is told in the user's
+// words, and the program's own names for it follow as the detail:
+//   *ERR* AB-01 <words> (<place>) [<detail>]
 // then one line for each of the suite's routines active at that moment,
 // innermost first, with the source line being executed and its file.
 //
@@ -41,6 +44,14 @@ enum class ErrorCode {
 std::string errorTag(ErrorCode code);
 
 [[noreturn]] void errorStop(ErrorCode code, std::string_view message);
+
+// The error stop of a fault that the user's data or answers reached.
+// `words` say what is wrong in the words of the dialogue and the data file:
+// the value, where it is, the limit it passed.  `detail` names the fault as
+// the program met it (an array and an index, the value of a square root),
+// for a report of a fault in the program; it ends the message line, in
+// brackets, after the place (if any).
+[[noreturn]] void errorStop(ErrorCode code, std::string_view words, std::string_view detail);
 
 // A place that the error stop's report names after its message, in
 // parentheses: the file being read and where in it.  A reader names its

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "datafile.h"
+#include "user_words.h"
 
 namespace kx {
 
@@ -149,11 +150,12 @@ std::function<void(Intake&)> intoVector(Vec<Real>& DATA) {
 std::function<void(Values&, const Intake&)> caseFromVector(Vec<Real>& DATA, Vec<Real>& X) {
     return [&DATA, &X](Values& v, const Intake& in) {
         for (int J = 1; J <= in.NVAR; ++J) {
-            // The case's place in the store is worked out wide, so that a case
-            // beyond the store ends the run with the bounds stop, not an overflow.
-            const long long K = static_cast<long long>(in.ICASE - 1) * in.NVAR + J;
-            if (K > DATA.size()) outOfBounds(DATA.name(), static_cast<long>(K), 1, DATA.size());
-            X(J) = DATA(static_cast<int>(K));
+            // A case beyond the store (a file whose values a slash ended
+            // early), or more variables than the display copy holds, ends
+            // the run in the words of the data file.
+            const Real value = caseValue(DATA, in.NCASE, in.NVAR, in.ICASE, J);
+            if (J > X.size()) tooMany("variables", in.NVAR, X.name(), J, X.size());
+            X(J) = value;
         }
         for (int J = 1; J <= in.NVAR; ++J) v << J << X(J);
     };

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace kx {
 
@@ -103,13 +104,18 @@ inline Real max(Real a, Real b) { return a < b ? b : a; }
 // Remainder of a REAL by a REAL, exact (the sign of a).
 inline Real amod(Real a, Real b) { return Real(std::fmod(a.f(), b.f()) + 0.0f); }
 
+// A REAL as the error stop's reports give it: the shortest digits that
+// read back as the same REAL ("-2.5", "1e+20"), and inf, -inf and -nan as
+// the layouts print them.
+std::string realText(Real x);
+
 // Checked functions: a square root of a value carrying a minus sign, the
 // logarithm of zero or a negative value, and zero raised to a power that is
-// zero or negative end the run with the error stop.  The others are computed
-// in double from the REAL argument and rounded once.
+// zero or negative end the run with the error stop, whose message says what
+// the value is ("Square root of a negative number (-2.5)", "... of -0", "...
+// of minus infinity", "... of a value that is not a number").  The others
+// are computed in double from the REAL argument and rounded once.
 Real sqrt(Real x);
-// The error stop of a square root of a value carrying a minus sign.
-[[noreturn]] void impossibleSquareRoot();
 Real log(Real x);
 Real log10(Real x);
 Real exp(Real x);

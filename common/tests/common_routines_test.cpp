@@ -365,8 +365,9 @@ TEST(MeanSD, TwoPassesKeepASmallSpreadAboutALargeMean) {
 }
 
 // A variance formed from sums: a finite one below zero (rounding) is 0, a
-// positive one or +inf is kept, and -inf or a not-a-number ends the run at
-// the square root it was formed for.
+// positive one or +inf is kept, and -inf or a not-a-number (sums beyond the
+// largest REAL) ends the run at the square root it was formed for, in words
+// that name whose variance it is.
 TEST(CheckedVariance, RoundingBelowZeroIsZeroAndNoVarianceStops) {
     const float inf = std::numeric_limits<float>::infinity();
     struct Kept {
@@ -374,17 +375,37 @@ TEST(CheckedVariance, RoundingBelowZeroIsZeroAndNoVarianceStops) {
     };
     for (Kept k : {Kept{-1.0E-7f, 0.0f}, Kept{-0.0f, 0.0f}, Kept{-3.0E30f, 0.0f}, Kept{0.0f, 0.0f},
                    Kept{2.25f, 2.25f}, Kept{inf, inf}}) {
-        const Real got = checkedVariance(Real(k.var));
+        const Real got = checkedVariance(Real(k.var), "the gaps");
         EXPECT_EQ(got.f(), k.want) << k.var;
         EXPECT_FALSE(std::signbit(got.f())) << k.var;
         const double gotDouble = checkedVariance(static_cast<double>(k.var));
         EXPECT_EQ(gotDouble, static_cast<double>(k.want)) << k.var;
         EXPECT_FALSE(std::signbit(gotDouble)) << k.var;
     }
-    EXPECT_ERROR_STOP(checkedVariance(Real(-inf)), "MA-01");
-    EXPECT_ERROR_STOP(checkedVariance(Real(inf) - Real(inf)), "MA-01");
+    EXPECT_ERROR_STOP(checkedVariance(Real(-inf), "the gaps"),
+                      "MA-01 Variance of the gaps not finite: values too large for single precision "
+                      "\\[square root of -inf\\]\r");
+    EXPECT_ERROR_STOP(checkedVariance(Real(inf) - Real(inf), [] { return std::string("sample 2"); }),
+                      "MA-01 Variance of sample 2 not finite: values too large for single precision "
+                      "\\[square root of -nan\\]\r");
     EXPECT_ERROR_STOP(checkedVariance(-std::numeric_limits<double>::infinity()), "MA-01");
     EXPECT_ERROR_STOP(checkedVariance(std::numeric_limits<double>::quiet_NaN()), "MA-01");
+}
+
+// The standard error of a coefficient: the square root of its variance; a
+// variance that is not finite (sums beyond the largest REAL) or below zero
+// (nearly dependent regressors) ends the run in words that say which, with
+// the value as the detail.
+TEST(StandardError, RootOfTheVarianceOrTheReasonThereIsNone) {
+    EXPECT_EQ(standardError(Real(2.25f), "b(1)").f(), 1.5f);
+    EXPECT_EQ(standardError(Real(0.0f), "b(1)").f(), 0.0f);
+    EXPECT_ERROR_STOP(standardError(Real(-2.5f), "b(2)"),
+                      "MA-01 Variance of coefficient b\\(2\\) below zero: the regressors are nearly dependent "
+                      "\\[square root of -2\\.5\\]\r");
+    EXPECT_ERROR_STOP(standardError(Real(-std::numeric_limits<float>::infinity()),
+                                    [] { return std::string("Beta 3"); }),
+                      "MA-01 Variance of coefficient Beta 3 not finite: values too large for single precision "
+                      "\\[square root of -inf\\]\r");
 }
 
 TEST(Sort, AscendingWithSignedZerosAndNaNFirst) {

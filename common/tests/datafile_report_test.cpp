@@ -2,14 +2,24 @@
 // line in it and the value being read (the count, or the case and the
 // variable), with the offending text; a value beyond single precision is
 // called so; a file that ends early says how many values were still
-// needed.  Answers typed at the console keep their plain reports.  Each row
-// runs a real program in a fresh folder on one broken file and compares
-// the report's first line exactly.
+// needed.  Answers typed at the console keep their plain reports.
+//
+// And what it says when the data or the answers pass a limit of a
+// program's arrays, or leave a value without a square root: the limit in
+// the words of the dialogue and the data file (cases, variables, values,
+// factor levels, samples, coefficients, distances) with the value and
+// where it is, and then, in brackets, the array and the index or the value
+// of the square root.  The routine lines after it name the routine that
+// met the fault, not the routines that word the report.
+//
+// Each row runs a real program in a fresh folder and compares the report's
+// first line exactly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "transcript.h"
 
@@ -28,13 +38,13 @@ struct Row {
     const char* program;
     std::string data;
     std::string answers;
-    std::string report;  // the first line of the report, without its CR LF
+    std::string report;             // the first line of the report, without its CR LF
+    const char* routine = nullptr;  // the file of the first routine line, where checked
 };
 
-// 5000 cases of 11 values: more than the 50,000 values the store holds.
-std::string tooManyValues() {
-    std::string text = "Big\n5000 11\n";
-    for (int k = 0; k < 5000; ++k) text += "1 2 3 4 5 6 7 8 9 10 11\n";
+std::string repeated(const std::string& line, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += line;
     return text;
 }
 
@@ -74,9 +84,13 @@ std::vector<Row> rows() {
          "(data file 'data.dat', line 2, the number of cases)"},
         {"count_beyond_integers", "kx_intake_driver", "Sites\n3\n99999999999\n", kOpen,
          "*ERR* IO-03 Integer outside its range: 99999999999 (data file 'data.dat', line 3, the number of variables)"},
-        {"more_values_than_the_store_holds", "kx_intake_driver", tooManyValues(), kOpen,
-         "*ERR* AB-01 Index 50001 outside the bounds 1 to 50000 of DATA "
-         "(data file 'data.dat', line 4548, case 4546 of 5000, variable 6)"},
+        // 5000 cases of 11 values: more than the 50,000 values the store
+        // holds.
+        {"more_values_than_the_store_holds", "kx_intake_driver",
+         "Big\n5000 11\n" + repeated("1 2 3 4 5 6 7 8 9 10 11\n", 5000), kOpen,
+         "*ERR* AB-01 More than 50,000 values in the data file: 5000 cases of 11 variables "
+         "(data file 'data.dat', line 4548, case 4546 of 5000, variable 6) "
+         "[Index 50001 outside the bounds 1 to 50000 of DATA]"},
         // Lines ended by a CR alone are counted as lines.
         {"cr_line_ends_counted", "kx_intake_driver", "Sites\r3 2\r1 2\r3 NA\r5 6\r", kOpen,
          "*ERR* IO-02 Value not of the required form (a number): 'NA' "
@@ -105,6 +119,111 @@ std::vector<Row> rows() {
     };
 }
 
+std::vector<Row> limitRows() {
+    // KX1Samp: the variable, sampling, SKIP, NRAND, seed.
+    const std::string oneSample = kOpen + "A\n1\nr\n1\n100\n5\n";
+    // KX2Samp: data and sample variables, NRAND, SKIP, seed, the pauses of
+    // the test, then the confidence limits.
+    const std::string twoSample = kOpen + "A\n1\n2\n20\n1000\n7\n\n\ny\n\n\n\n";
+    // KXRegr: one X variable (1), Y (2), Okay, the listing's pause, NRAND,
+    // Y values randomized, SKIP, seed.
+    const std::string regression = kOpen + "A\n1\n1\n2\ny\n\n10\nY\n1\n5\n";
+    // KXAnova after the factors and X: no transformation, NRAND, SKIP,
+    // seed, X values randomized.
+    const std::string anovaSettings = "0\n10\n1\n5\nX\n";
+    // KXTS: unequally spaced, series variable 2, times variable 1, NRAND,
+    // SKIP, seed, test A.
+    const std::string timeSeriesA = kOpen + "A\nn\n2\n1\n20\n100\n1234\nA\n" + repeated("\n", 10) + "Q\n";
+    // A slash after three values leaves the other values of 5000 cases of
+    // 50 variables at 0: only 50,000 of the 250,000 fit in the store, and
+    // case 1001 (value 1000 x 50 + 1) is the first beyond it.
+    const std::string slashed = "Slash\n5000 50\n1 2 3 /\n";
+    return {
+        // Arrays of one element a case or a variable, 5000 of them.
+        {"kx1samp_cases", "KX1Samp", "Big\n5001 1\n" + repeated("1\n", 5001), oneSample,
+         "*ERR* AB-01 More than 5000 cases in the data file: 5001 [Index 5001 outside the bounds 1 to 5000 of X]",
+         "programs/one_sample/main.cpp"},
+        {"kx2samp_cases", "KX2Samp", "Big\n5001 2\n" + repeated("1 1\n2 2\n", 2500) + "1 1\n", twoSample,
+         "*ERR* AB-01 More than 5000 cases in the data file: 5001 [Index 5001 outside the bounds 1 to 5000 of X]",
+         "programs/two_sample/main.cpp"},
+        // The case display copies the 5001 values of case 1.
+        {"kx1samp_variables", "KX1Samp", "Wide\n2 5001\n" + repeated("1 ", 10002) + "\n", oneSample,
+         "*ERR* AB-01 More than 5000 variables in the data file: 5001 "
+         "[Index 5001 outside the bounds 1 to 5000 of X]",
+         "common/intake.cpp"},
+        // A file cut short by a slash: the store's limit is met when the
+        // variables are copied, or when the case display shows a case
+        // beyond it (case 2501 of 20 variables starts at value 50,001).
+        {"kxregr_cases_beyond_the_store", "KXRegr", slashed, regression,
+         "*ERR* AB-01 More than 50,000 values in the data file: 5000 cases of 50 variables "
+         "[Index 50001 outside the bounds 1 to 50000 of DATA]",
+         "programs/regression/main.cpp"},
+        {"kxts_case_display_beyond_the_store", "KXTS", "Slash\n5000 20\n1 /\n", kOpen + "L\n2501\n",
+         "*ERR* AB-01 More than 50,000 values in the data file: 5000 cases of 20 variables "
+         "[Index 50001 outside the bounds 1 to 50000 of DATA]",
+         "common/intake.cpp"},
+        // Factor levels: 1 to 20.  Factor 2 is variable 2, level 21 at
+        // case 2; factor 3 is variable 2, whose -2 at case 3 rounds to -1
+        // (-2 + 0.5, truncated).
+        {"kxanova_level_of_factor_2", "KXAnova", "Lev\n4 3\n1 1 2.5\n1 21 3\n2 1 4\n2 2 5\n",
+         kOpen + "A\n2\n1\n2\n3\n" + anovaSettings,
+         "*ERR* AB-01 Level 21 of factor 2 (variable 2, case 2) is outside 1 to 20 "
+         "[Index 21 outside the bounds 1 to 20 of IC2]",
+         "programs/anova/sums.cpp"},
+        {"kxanova_level_of_factor_3", "KXAnova", "Lev\n4 4\n1 1 5 1\n1 2 6 1\n2 -2 7 2\n2 1 8 2\n",
+         kOpen + "A\n3\n4\n1\n2\n3\n" + anovaSettings,
+         "*ERR* AB-01 Level -1 of factor 3 (variable 2, case 3) is outside 1 to 20 "
+         "[Index -1 outside the bounds 1 to 20 of IC3]",
+         "programs/anova/sums.cpp"},
+        // Sample 2 of KX2Samp's confidence limits: 2e20 squared passes the
+        // largest REAL, and so does the square of the sum; inf - inf is not
+        // a number.
+        {"kx2samp_variance_of_sample_2", "KX2Samp", "Huge\n4 2\n1 1\n-3 1\n2e20 2\n3 2\n", twoSample,
+         "*ERR* MA-01 Variance of sample 2 not finite: values too large for single precision "
+         "[square root of -nan]",
+         "programs/two_sample/confidence.cpp"},
+        // Times 1, 3, 4: the interpolated value at 2.5 is 3e38 + (-6e38 x
+        // 1.5) / 2, -inf; the mean is -inf and -inf - (-inf) is not a
+        // number.
+        {"kxts_variance_of_the_series", "KXTS", "Huge\n3 2\n1 3e38\n3 -3e38\n4 1\n", timeSeriesA,
+         "*ERR* MA-01 Variance of the series not finite: values too large for single precision "
+         "[square root of -nan]",
+         "programs/time_series/series.cpp"},
+        // Y centred on its mean 5e37: -3e38 - 5e37 is -inf, and the fit
+        // leaves -inf + inf in a residual.
+        {"kxregr_variance_of_a_coefficient", "KXRegr", "Huge\n4 2\n1 2e38\n2 -3e38\n3 3e38\n4 1\n", regression,
+         "*ERR* MA-01 Variance of coefficient X(1) not finite: values too large for single precision "
+         "[square root of -nan]",
+         "programs/regression/mr1.cpp"},
+        // The regressor centred on its mean 1e38: -3e38 - 1e38 is -inf,
+        // and -inf times the centred 0 of Y is not a number.
+        {"kxmant_variance_of_a_coefficient", "KXMant", "Huge\n3 2\n1 3e38\n2 -3e38\n3 3e38\n",
+         kOpenDistances + "r\n1\n1\n2\ny\n11\n3\n5\n" + repeated("\n", 10),
+         "*ERR* MA-01 Variance of coefficient b(1) not finite: values too large for single precision "
+         "[square root of -nan]",
+         "programs/mantel/mr1.cpp"},
+        {"kxmant1_variance_of_a_coefficient", "KXMant1", "Huge\n3 3\n1 3e38 1\n2 -3e38 2\n3 3e38 3\n",
+         kOpenDistances + "r\n1\n1\n2\n0\ny\nn\n\n\n9\n12\n2\n" + repeated("\n", 10),
+         "*ERR* MA-01 Variance of coefficient Beta 1 not finite: values too large for single precision "
+         "[square root of -nan]",
+         "programs/mantel_restricted/mr1.cpp"},
+        // Standardized Euclidean distances: 3e38 + 3e38 is inf, so the mean
+        // of variable 1 is inf and every standardized value -inf.
+        {"kxdist_distance", "KXDist", "Big\n3 2\n3e38 1\n3e38 2\n1 3\n",
+         "\n\ndata.dat\n\nD\nC\n\n2\nn\n0\ny\n\n\n\nS\nout.dis\n\n",
+         "*ERR* MA-01 Distance between cases 1 and 2 not finite: values too large for single precision "
+         "[square root of -nan]",
+         "programs/distance/dist.cpp"},
+        // Limits -3.4e38 to 3.4e38 are inf apart: the random points lie at
+        // infinity, and inf - inf is not a number.
+        {"kxspace_random_distance", "KXSpace", "P\n4 2\n1 1\n2 2\n3 3\n2 1\n",
+         kOpen + "a\n2\ny\n1\n2\n-3.4e38\n3.4e38\n-3.4e38\n3.4e38\n1.2\n999\n30\n2\n" + repeated("\n", 10),
+         "*ERR* MA-01 Distance between random points 1 and 2 not finite: the limits of the study area are too far "
+         "apart for single precision [square root of -nan]",
+         "programs/spatial/nearnb.cpp"},
+    };
+}
+
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class DataFileReport : public ::testing::TestWithParam<Row> {};
@@ -119,12 +238,20 @@ TEST_P(DataFileReport, NamesTheFileAndThePlace) {
     ASSERT_NE(at, std::string::npos) << r.console;
     const std::size_t end = r.console.find("\r\n", at);
     EXPECT_EQ(r.console.substr(at, end - at), row.report);
+    if (row.routine) {
+        const std::string routine = "      at line ";
+        ASSERT_EQ(r.console.compare(end + 2, routine.size(), routine), 0) << r.console.substr(at);
+        const std::size_t file = r.console.find(" of ", end + 2) + 4;
+        EXPECT_EQ(r.console.substr(file, r.console.find(' ', file) - file), row.routine) << r.console.substr(at);
+    }
     // The report is the console's alone.
     EXPECT_EQ(r.log.find("*ERR*"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DataFileReport, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+std::string rowName(const ::testing::TestParamInfo<Row>& i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, DataFileReport, ::testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Limits, DataFileReport, ::testing::ValuesIn(limitRows()), rowName);
 
 // Lines ended by a CR alone (the line ends of old Macintosh systems) are
 // read as lines: the run shows what the same file with LF line ends shows.

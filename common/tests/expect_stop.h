@@ -13,3 +13,13 @@
             statement;                        \
         },                                    \
         ::testing::ExitedWithCode(2), "\\*ERR\\* " tag)
+
+// The same with a pattern made at run time (a std::string) for what
+// follows "*ERR* ".
+#define EXPECT_ERROR_REPORT(statement, pattern) \
+    EXPECT_EXIT(                                \
+        {                                       \
+            ::dup2(2, 1);                       \
+            statement;                          \
+        },                                      \
+        ::testing::ExitedWithCode(2), std::string("\\*ERR\\* ") + (pattern))

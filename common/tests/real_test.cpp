@@ -150,13 +150,46 @@ TEST(RealFunctions, ComputedInDoubleAndRoundedOnce) {
 }
 
 TEST(RealFunctionsDeathTest, ImpossibleArgumentsStop) {
-    EXPECT_ERROR_STOP(sqrt(Real(-1.0f)), "MA-01");
-    EXPECT_ERROR_STOP(sqrt(Real(-0.0f)), "MA-01");
-    EXPECT_ERROR_STOP(sqrt(nanOfZeroOverZero()), "MA-01");
-    EXPECT_ERROR_STOP(log(Real(0.0f)), "MA-02");
-    EXPECT_ERROR_STOP(log(Real(-2.0f)), "MA-02");
     EXPECT_ERROR_STOP(pow(Real(0.0f), Real(0.0f)), "MA-03");
     EXPECT_ERROR_STOP(pow(Real(0.0f), Real(-1.0f)), "MA-03");
+}
+
+// The report of an impossible square root or logarithm says what the value
+// is: a negative number (with its digits), -0, minus infinity or a value
+// that is not a number; never "negative" for the last three.
+TEST(RealFunctionsDeathTest, ImpossibleArgumentsAreNamedByWhatTheyAre) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Real x;
+        const char* what;  // the end of the message, as a pattern
+    } cases[] = {
+        {Real(-2.5f), "a negative number \\(-2\\.5\\)"},
+        {Real(-1.5E-7f), "a negative number \\(-1\\.5e-07\\)"},
+        {Real(-0.0f), "-0"},
+        {Real(-inf), "minus infinity"},
+        {nanOfZeroOverZero(), "a value that is not a number"},
+        {abs(nanOfZeroOverZero()), "a value that is not a number"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_ERROR_REPORT(sqrt(c.x), "MA-01 Square root of " + std::string(c.what) + "\r");
+        EXPECT_ERROR_REPORT(log(c.x), "MA-02 Logarithm of " + std::string(c.what) + "\r");
+    }
+    EXPECT_ERROR_STOP(log(Real(0.0f)), "MA-02 Logarithm of zero\r");
+    EXPECT_ERROR_STOP(log10(Real(0.0f)), "MA-02 Logarithm of zero\r");
+}
+
+// The digits of a REAL in a report: the shortest that read back as the same
+// REAL, and the layouts' inf, -inf and -nan.
+TEST(RealText, ShortestDigitsThatReadBack) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float v;
+        const char* text;
+    } cases[] = {{-2.5f, "-2.5"},       {0.1f, "0.1"},    {1.0E20f, "1e+20"}, {-1.5E-7f, "-1.5e-07"},
+                 {123456.0f, "123456"}, {3.0E38f, "3e+38"}, {inf, "inf"},     {-inf, "-inf"}};
+    for (const Case& c : cases) EXPECT_EQ(realText(Real(c.v)), c.text) << c.v;
+    EXPECT_EQ(realText(nanOfZeroOverZero()), "-nan");
+    EXPECT_EQ(realText(abs(nanOfZeroOverZero())), "-nan");
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct LeveneWork {
 // The design that the first call of `TEST` works out (levels, cell counts,
 // replication) and its work storage.
 struct TestState {
+    // The data-file variables that hold the levels of factors 1 to 3, named
+    // in the report of a level outside 1 to 20 (0: not known).
+    Vec<int> levelVariable{"levelVariable", 3};
     Vec<Int2> NL{"NL", 20};
     Vec<Int2> IC1{"IC1", 20};
     Mat<Int2> IC2{"IC2", 20, 20};

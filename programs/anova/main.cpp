@@ -8,6 +8,7 @@
 #include "intake.h"
 #include "io.h"
 #include "settings.h"
+#include "user_words.h"
 
 using namespace kx;
 using namespace kx::anova;
@@ -165,7 +166,7 @@ int main() {
     const char* failures[] = {" Log transformation not possible!", " Square root transformation not possible!",
                               " Cube root transformation not possible!", " Reciprocal transformation not possible!"};
     for (int I = 1; I <= NCASE; ++I) {
-        for (int J = 1; J <= NVAR; ++J) DATA1(J) = DATA((I - 1) * NVAR + J);
+        for (int J = 1; J <= NVAR; ++J) DATA1(J) = caseValue(DATA, NCASE, NVAR, I, J);
         // A level is the value rounded to the nearest whole number.
         for (int J = 1; J <= NF; ++J) IG(I, J) = level(DATA1(IV(J)));
         X(I) = DATA1(IV(NF + 1));
@@ -188,6 +189,7 @@ int main() {
     int IOPT = askWhatToRandomize();
 
     auto S = std::make_unique<AnovaState>();
+    for (int J = 1; J <= NF; ++J) S->test.levelVariable(J) = IV(J);
     ANOVA(*S, IG, X, NCASE, NF, NRAND, ISKIP, IOPT);
     stop();
 }

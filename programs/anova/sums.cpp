@@ -3,6 +3,9 @@
 // the degrees of freedom; every call forms the Levene groups and the sums of
 // squares of the values in their present order.  Each number of factors has
 // its own formulas, whose subtractions are made in the order written here.
+#include <limits>
+#include <string>
+
 #include "anova.h"
 #include "io.h"
 
@@ -18,10 +21,32 @@ Int2 inc(Int2 n) { return static_cast<Int2>(n + 1); }
     stopFailed();
 }
 
+// The words of level L of factor J at case I, outside 1 to 20: the factor,
+// the variable that holds it and the case.  The 16-bit store holds a level
+// beyond it as +-32767.
+std::string levelOutside(const TestState& S, int L, int J, int I) {
+    std::string where = "case " + std::to_string(I);
+    if (S.levelVariable(J) > 0) where = "variable " + std::to_string(S.levelVariable(J)) + ", " + where;
+    std::string level = std::to_string(L);
+    const int most = std::numeric_limits<Int2>::max();
+    if (L == most) level += " or more";
+    if (L == -most) level += " or less";
+    return "Level " + level + " of factor " + std::to_string(J) + " (" + where + ") is outside 1 to " +
+           std::to_string(S.IC1.size());
+}
+
 // Counts the cases of every level and cell, and fixes NREP, IDF and NT.
 void analyseDesign(TestState& S, Mat<Int2>& IG, int NCASE, int NF, Vec<Int2>& IDF, int& NT) {
     Vec<Int2>& NL = S.NL;
     for (int I = 1; I <= NCASE; ++I) {
+        // A level outside 1 to 20 ends the run before the case is counted,
+        // at the count it would index: IC1 for factor 1, the table of the
+        // design for the others.
+        for (int J = 1; J <= NF; ++J) {
+            if (IG(I, J) >= 1 && IG(I, J) <= S.IC1.size()) continue;
+            const char* count = J == 1 ? S.IC1.name() : NF == 2 ? S.IC2.name() : S.IC3.name();
+            outOfBounds(levelOutside(S, IG(I, J), J, I), count, IG(I, J), 1, S.IC1.size());
+        }
         S.IC1(IG(I, 1)) = inc(S.IC1(IG(I, 1)));
         for (int J = 1; J <= NF; ++J)
             if (IG(I, J) > NL(J)) NL(J) = IG(I, J);

@@ -80,7 +80,9 @@ Filled fillColumn(const Options& o, int NCASE, int NCHOS, const Mat<Real>& X1, c
 
         Real& DK = column(K);
         if (o.ITYPE == EUCLID || o.ITYPE == EUCLID_STD) {
-            DK = sqrt(T);
+            DK = rootOf(T, [I, J] {
+                return tooLarge("Distance between cases " + std::to_string(J) + " and " + std::to_string(I));
+            });
         } else if (o.ITYPE == PROPORTION) {
             DK = Real(0.5f) * T;
         } else {

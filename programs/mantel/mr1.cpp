@@ -1,6 +1,7 @@
 #include "mr1.h"
 
 #include "syminv.h"
+#include "user_words.h"
 
 namespace kx {
 
@@ -50,7 +51,8 @@ void finish(const MR1Store& s, int NDIST, int NX, const Vec<double>& S, Vec<Real
     RSS = Real::fromDouble(S(NX));
     // One error degree of freedom goes to the mean removed by centring.
     const Real DF = real(NDIST - NX) - Real(1.0f);
-    for (int I = 1; I <= NX; ++I) SEBETA(I) = sqrt(RSS * s.XINV(I, I, NX) / DF);
+    for (int I = 1; I <= NX; ++I)
+        SEBETA(I) = standardError(RSS * s.XINV(I, I, NX) / DF, [I] { return "b(" + std::to_string(I) + ")"; });
 }
 
 void MR1(MR1Store& s, int NDIST, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& SEBETA,

@@ -3,6 +3,7 @@
 // double.
 #include "mant1.h"
 #include "syminv.h"
+#include "user_words.h"
 
 namespace kx::mant1 {
 
@@ -62,7 +63,8 @@ void MR1(Mr1State& st, int NDIST, int NGVAR, int NDCOL, Mat<Real>& X, Span<Real>
     for (int M = NGVAR + 1; M <= NDCOL; ++M) SS(M - NGVAR) = st.S(M - 1) - st.S(M);
     RSS = st.S(NDCOL);
     for (int M = NGVAR + 1; M <= NDCOL; ++M)
-        SEB(M - NGVAR) = sqrt(RSS / real(NDIST - NDCOL) * st.XINV(M, M, NDCOL - NGVAR + 1));
+        SEB(M - NGVAR) = standardError(RSS / real(NDIST - NDCOL) * st.XINV(M, M, NDCOL - NGVAR + 1),
+                                       [&] { return "Beta " + std::to_string(M - NGVAR); });
 }
 
 }  // namespace kx::mant1

@@ -11,6 +11,7 @@
 #include "io.h"
 #include "sample.h"
 #include "settings.h"
+#include "user_words.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int main() {
 
     const int IVAR = askVariable(NVAR);
     for (int I = 1; I <= NCASE; ++I) {
-        X(I) = DATA((I - 1) * NVAR + IVAR);
+        caseSlot(X, I, NCASE) = caseValue(DATA, NCASE, NVAR, I, IVAR);
         X1(I) = X(I);
     }
     out.log("(/,A,I4)", " Variable Analysed is", IVAR);

@@ -5,6 +5,7 @@
 #include "intake.h"
 #include "mulreg.h"
 #include "settings.h"
+#include "user_words.h"
 
 using namespace kx;
 
@@ -134,8 +135,8 @@ int main() {
     out.both("(/,' Data for Regression Analysis',/,' Case         Y     X Variable(s)',/,' ',74('='))");
     Values row;
     for (int I = 1; I <= NCASE; ++I) {
-        for (int J = 1; J <= NX; ++J) X(I, J) = DATA((I - 1) * NVAR + IV(J));
-        Y(I) = DATA((I - 1) * NVAR + IV(NX + 1));
+        for (int J = 1; J <= NX; ++J) X(I, J) = caseValue(DATA, NCASE, NVAR, I, IV(J));
+        Y(I) = caseValue(DATA, NCASE, NVAR, I, IV(NX + 1));
         row.clear();
         row << I << Y(I);
         for (int J = 1; J <= NX; ++J) row << X(I, J);

@@ -4,6 +4,7 @@
 
 #include "io.h"
 #include "syminv.h"
+#include "user_words.h"
 
 namespace kx {
 
@@ -217,7 +218,7 @@ void tValues(MR1Store& s, int N, int NX, Vec<Real>& BETA, Real ESS, Vec<Real>& T
         // Nearly dependent regressors can leave a negative diagonal in the
         // inverse: the matrix is singular in all but name.
         if (V < Real(0.0f) && !isNaN(V)) stopText("Singular matrix!");
-        T(I) = BETA(I) / sqrt(V);
+        T(I) = BETA(I) / standardError(V, [I] { return "X(" + std::to_string(I) + ")"; });
     }
 }
 

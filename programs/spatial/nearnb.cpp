@@ -12,6 +12,7 @@
 #include "sort.h"
 #include "spatial.h"
 #include "threads.h"
+#include "user_words.h"
 
 namespace kx::spatial {
 
@@ -103,7 +104,13 @@ bool randomSetsPlain(int NCASE, Vec<Real>& X, Vec<Real>& Y, const Area& a, int N
                 Y(I) = a.RYMIN + RANDOM() * a.YR;
                 placed = true;
                 for (int J = 1; J <= I - 1; ++J) {
-                    DZ(I, J) = distance(X(I), Y(I), X(J), Y(J));
+                    // Limits so far apart that their difference passes the
+                    // largest REAL give points at infinity, whose distance
+                    // is not a number.
+                    DZ(I, J) = rootOf(squaredDistance(X(I), Y(I), X(J), Y(J)), [I, J] {
+                        return "Distance between random points " + std::to_string(J) + " and " + std::to_string(I) +
+                               " not finite: the limits of the study area are too far apart for single precision";
+                    });
                     if (DZ(I, J) < a.DINH) {
                         placed = false;
                         break;

@@ -41,11 +41,14 @@ void MEAD(int NBLOCK, const Blocks& JX, int NRAND, int ISKIP);
 // ---------------------------------------------------------------------------
 // Nearest-neighbour Monte Carlo test.
 
-// The distance between two points: the X term plus the Y term, then the
-// square root.
-inline Real distance(Real XI, Real YI, Real XJ, Real YJ) {
-    return sqrt((XI - XJ) * (XI - XJ) + (YI - YJ) * (YI - YJ));
+// The square of the distance between two points: the X term plus the Y
+// term.
+inline Real squaredDistance(Real XI, Real YI, Real XJ, Real YJ) {
+    return (XI - XJ) * (XI - XJ) + (YI - YJ) * (YI - YJ);
 }
+
+// The distance between two points: the square root of the square.
+inline Real distance(Real XI, Real YI, Real XJ, Real YJ) { return sqrt(squaredDistance(XI, YI, XJ, YJ)); }
 
 // Q(J), J = 1..10: the mean over the N points of the distance to the J-th
 // nearest neighbour (0 where a point has fewer than J neighbours), and

@@ -28,7 +28,7 @@ void ORDER(int N, int NEV, Span<Real> T, Span<Real> E, Span<Real> ORD, Real& GAP
     // Equal gaps that are not exact in binary can leave a variance a
     // rounding below zero: it is taken as 0.  Gaps whose sums pass the
     // largest REAL leave no variance: the error stop.
-    GAPSD = sqrt(checkedVariance((sumsq - (sum * sum) / real(NG)) / real(NG - 1)));
+    GAPSD = sqrt(checkedVariance((sumsq - (sum * sum) / real(NG)) / real(NG - 1), "the times between events"));
 }
 
 void CYCLE2(Span<Real> T, Span<Real> E, int N, int NRAND, int ISKIP) {

@@ -5,6 +5,7 @@
 #include "intake.h"
 #include "io.h"
 #include "kxts.h"
+#include "user_words.h"
 
 using namespace kx;
 using namespace kx::ts;
@@ -93,8 +94,8 @@ int main() {
     // The times are taken as they stand; the interpolation finds times it
     // cannot bracket.
     for (int I = 1; I <= NCASE; ++I) {
-        X(I) = DATA((I - 1) * NVAR + IVAR);
-        T(I) = IEQUAL == 1 ? real(I) : DATA((I - 1) * NVAR + ITIME);
+        X(I) = caseValue(DATA, NCASE, NVAR, I, IVAR);
+        T(I) = IEQUAL == 1 ? real(I) : caseValue(DATA, NCASE, NVAR, I, ITIME);
     }
 
     const Settings s = askSettings();

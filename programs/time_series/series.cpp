@@ -6,6 +6,7 @@
 #include "io.h"
 #include "kxts.h"
 #include "threads.h"
+#include "user_words.h"
 
 namespace kx::ts {
 
@@ -91,7 +92,9 @@ void standardize(Span<Real> X, int N) {
         X(I) = X(I) - mean;
         ss += X(I) * X(I);
     }
-    const Real SD = sqrt(ss / real(N));
+    // Interpolation between values of opposite sign near the largest REAL
+    // leaves infinite values, whose deviations have no standard deviation.
+    const Real SD = sqrt(checkedVariance(ss / real(N), "the series"));
     for (int I = 1; I <= N; ++I) X(I) = X(I) / SD;
 }
 

@@ -398,7 +398,10 @@ void STOTH(int N, Span<Real> X, Span<Real> T, int NRAND, int ISKIP, RunFlags& fl
         // One data set has no spread; nor have fits that are all equal,
         // where rounding can leave the variance a little below zero.
         Real spread = 0.0f;
-        if (NRAND > 1) spread = sqrt(checkedVariance((SS(I) - (SUM(I) * SUM(I)) / FN) / (FN - 1.0f)));
+        if (NRAND > 1)
+            spread = sqrt(checkedVariance((SS(I) - (SUM(I) * SUM(I)) / FN) / (FN - 1.0f), [&] {
+                return "the randomized fits of period " + std::to_string(L1 + I - 1);
+            }));
         out.both("(I10,6F10.2)", L1 + I - 1, SD0(I), mean, spread, SDLOW(I), SDHIGH(I), P(I));
         if (I == 15 || I == NCYC || (I - 15) % 20 == 0) pause("Press <ENTER> to continue");
     }

@@ -8,13 +8,13 @@ namespace kx2samp {
 
 using namespace kx;
 
-Real sampleVariance(Real SX, Real SQ, int NUM) {
+Real sampleVariance(Real SX, Real SQ, int NUM, int ISAMP) {
     Real VAR = 0.0f;
     if (NUM > 1) VAR = (SQ - SX * SX / real(NUM)) / (real(NUM) - Real(1.0f));
     // Values that are all equal but not exactly representable (three values
     // of 2.2) can leave a small negative result: their variance is 0.
     // Sums beyond the largest REAL leave no variance: the error stop.
-    return checkedVariance(VAR);
+    return checkedVariance(VAR, [ISAMP] { return "sample " + std::to_string(ISAMP); });
 }
 
 void crossing(int K, Real DELTAK, Real DSTEP, Real DIFF, Real SE, Mat<Real>& Q, Limits& L) {
@@ -80,8 +80,8 @@ void confidenceLimits(Span<int> IG, Span<Real> G, Span<Real> X, Span<Real> X1, S
         }
     }
     const Real DIFF = SX1 / real(NUM1) - SX2 / real(NUM2);
-    const Real VAR1 = sampleVariance(SX1, SQ1, NUM1);
-    const Real VAR2 = sampleVariance(SX2, SQ2, NUM2);
+    const Real VAR1 = sampleVariance(SX1, SQ1, NUM1, 1);
+    const Real VAR2 = sampleVariance(SX2, SQ2, NUM2, 2);
     const Real SE = sqrt(VAR1 / real(NUM1) + VAR2 / real(NUM2));
     const Real DLOW = DIFF - SE * Real(3.5f);
     const Real DSTEP = SE * Real(0.2f);

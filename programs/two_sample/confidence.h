@@ -14,9 +14,9 @@ using kx::Mat;
 using kx::Real;
 using kx::Span;
 
-// The variance of a sample of NUM values from their sum SX and the sum of
-// their squares SQ (divisor NUM - 1; 0 for a single value).
-Real sampleVariance(Real SX, Real SQ, int NUM);
+// The variance of sample ISAMP, of NUM values, from their sum SX and the
+// sum of their squares SQ (divisor NUM - 1; 0 for a single value).
+Real sampleVariance(Real SX, Real SQ, int NUM, int ISAMP);
 
 struct Limits {
     Real XL95, XU95, XL99, XU99;

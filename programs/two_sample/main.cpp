@@ -7,6 +7,7 @@
 #include "io.h"
 #include "rand2s.h"
 #include "settings.h"
+#include "user_words.h"
 
 using namespace kx;
 using namespace kx2samp;
@@ -71,8 +72,8 @@ void askVariable(const char* question, int NVAR, int& J) {
 bool copySamples(Vec<Real>& DATA, int NCASE, int NVAR, int IVAR, int JSAMP, Vec<Real>& X, Vec<int>& IG,
                  Vec<Real>& G) {
     for (int I = 1; I <= NCASE; ++I) {
-        X(I) = DATA((I - 1) * NVAR + IVAR);
-        IG(I) = ifix(DATA((I - 1) * NVAR + JSAMP));
+        caseSlot(X, I, NCASE) = caseValue(DATA, NCASE, NVAR, I, IVAR);
+        IG(I) = ifix(caseValue(DATA, NCASE, NVAR, I, JSAMP));
         G(I) = real(IG(I));
         if (IG(I) != 1 && IG(I) != 2) return false;
     }

@@ -200,22 +200,25 @@ TEST(Seed, SameSeedSameRun) {
 
 // -------------------------------------------------------------------------
 // A level number outside 1 to 20 ends the run with the error stop on the
-// first analysis: the listing is in the run log, the table is not.  A level
-// beyond the 16-bit store (65537 would wrap to level 1, -65535 to level 2)
-// is held as the largest level of its sign, +-32767, and ends the same way.
+// first analysis: the listing is in the run log, the table is not.  The
+// report names the level, the factor, its variable and the case, and then
+// the count that the level would have indexed.  A level beyond the 16-bit
+// store (65537 would wrap to level 1, -65535 to level 2) is held as the
+// largest level of its sign, +-32767, and ends the same way.
 
 TEST(Levels, OutsideOneToTwentyEndTheRun) {
     struct Level {
         const char* value;  // the value of case 4's factor variable
         const char* row;    // case 4's row of the listing: (4I5,E12.3)
-        const char* index;  // the level named by the error stop
+        const char* level;  // the level as the report names it
+        const char* index;  // the index of IC1 in the report's detail
     } levels[] = {
-        {"0.49", "    4    0    0    0   0.400E+01", "0"},  // rounds to 0
-        {"20.5", "    4   21    0    0   0.400E+01", "21"},
-        {"65537", "    432767    0    0   0.400E+01", "32767"},
-        {"65556.5", "    432767    0    0   0.400E+01", "32767"},
-        {"1e10", "    432767    0    0   0.400E+01", "32767"},
-        {"-65535", "    4*****    0    0   0.400E+01", "-32767"},  // -32767 needs six columns
+        {"0.49", "    4    0    0    0   0.400E+01", "0", "0"},  // rounds to 0
+        {"20.5", "    4   21    0    0   0.400E+01", "21", "21"},
+        {"65537", "    432767    0    0   0.400E+01", "32767 or more", "32767"},
+        {"65556.5", "    432767    0    0   0.400E+01", "32767 or more", "32767"},
+        {"1e10", "    432767    0    0   0.400E+01", "32767 or more", "32767"},
+        {"-65535", "    4*****    0    0   0.400E+01", "-32767 or less", "-32767"},  // -32767 needs six columns
     };
     auto runWith = [](const char* value) {
         std::string data = std::string("Bad level\n4 2\n1 1\n1 2\n2 3\n") + value + " 4\n";
@@ -227,19 +230,24 @@ TEST(Levels, OutsideOneToTwentyEndTheRun) {
         const std::size_t at = console.find("*ERR*");
         return at == std::string::npos ? console : console.substr(0, console.find("\r\n", at) + 2);
     };
+    // Factor 1 is held by variable 1.
+    auto report = [](const std::string& level, const std::string& index) {
+        return "*ERR* AB-01 Level " + level + " of factor 1 (variable 1, case 4) is outside 1 to 20 [Index " + index +
+               " outside the bounds 1 to 20 of IC1]\r\n";
+    };
     const Result twentyOne = runWith("20.5");
     for (const Level& l : levels) {
         const Result r = runWith(l.value);
         EXPECT_EQ(r.status, 2) << l.value;
         const std::string console = reported(r.console);
-        const std::string report = std::string("*ERR* AB-01 Index ") + l.index + " outside the bounds 1 to 20 of IC1\r\n";
-        EXPECT_EQ(console.substr(console.size() - std::min(console.size(), report.size())), report) << l.value;
+        const std::string want = report(l.level, l.index);
+        EXPECT_EQ(console.substr(console.size() - std::min(console.size(), want.size())), want) << l.value;
         EXPECT_NE(r.log.find(std::string(l.row) + "\r\n"), std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("ANALYSIS OF VARIANCE"), std::string::npos) << l.value;
-        // Apart from its row and the level named, the run is that of level 21.
+        // Apart from its row and the report, the run is that of level 21.
         auto asTwentyOne = [&](std::string text) {
             for (auto [from, to] : {std::pair<std::string, std::string>{l.row, "    4   21    0    0   0.400E+01"},
-                                    {std::string("Index ") + l.index + " ", "Index 21 "}}) {
+                                    {want, report("21", "21")}}) {
                 const std::size_t at = text.find(from);
                 if (at != std::string::npos) text.replace(at, from.size(), to);
             }

@@ -25,11 +25,11 @@ std::string f12_5(Real v) {
 
 TEST(SampleVariance, ByHand) {
     // 1, 2, 3: sum 6, squares 14, (14 - 36/3) / 2 = 1.
-    EXPECT_EQ(sampleVariance(6.0f, 14.0f, 3).f(), 1.0f);
+    EXPECT_EQ(sampleVariance(6.0f, 14.0f, 3, 1).f(), 1.0f);
     // 2, 4, 4, 6: sum 16, squares 72, (72 - 64) / 3.
-    EXPECT_EQ(sampleVariance(16.0f, 72.0f, 4).f(), 8.0f / 3.0f);
+    EXPECT_EQ(sampleVariance(16.0f, 72.0f, 4, 1).f(), 8.0f / 3.0f);
     // A single value has variance 0, whatever its sums.
-    EXPECT_EQ(sampleVariance(5.0f, 25.0f, 1).f(), 0.0f);
+    EXPECT_EQ(sampleVariance(5.0f, 25.0f, 1, 2).f(), 0.0f);
 }
 
 // Three values of 2.2: in single precision the sum of the squares falls
@@ -40,18 +40,20 @@ TEST(SampleVariance, RoundingBelowZeroGivesZero) {
     const Real SX = v + v + v;
     const Real SQ = v * v + v * v + v * v;
     ASSERT_LT((SQ - SX * SX / Real(3.0f)).f(), 0.0f) << "the sums must round below zero for this test";
-    const Real VAR = sampleVariance(SX, SQ, 3);
+    const Real VAR = sampleVariance(SX, SQ, 3, 1);
     EXPECT_EQ(VAR.f(), 0.0f);
     EXPECT_FALSE(std::signbit(VAR.f()));
 }
 
 // Only a finite negative number is taken as 0: sums that overflowed give a
 // variance of -inf or one that is not a number, and the run ends with the
-// error stop, as at the square root of either.
+// error stop, as at the square root of either, naming the sample.
 TEST(SampleVarianceDeathTest, NoVarianceFromSumsBeyondTheLargestReal) {
     const Real inf = Real(1.0E38f) * Real(10.0f);
     // (inf - inf) / 2: not a number.
-    EXPECT_ERROR_STOP(sampleVariance(inf, inf, 3), "MA-01");
+    EXPECT_ERROR_STOP(sampleVariance(inf, inf, 3, 2),
+                      "MA-01 Variance of sample 2 not finite: values too large for single precision "
+                      "\\[square root of -nan\\]\r");
     // Sample 1 of the 200 cases of huge values: 50 values 1e18 and 50 of
     // 1.5e18 give the sum 1.25e20, whose square is beyond the largest REAL,
     // and squares that add up to 1.625e38: 1.625e38 - inf is -inf.
@@ -62,7 +64,9 @@ TEST(SampleVarianceDeathTest, NoVarianceFromSumsBeyondTheLargestReal) {
         SQ += v * v;
     }
     ASSERT_TRUE(std::isfinite(SQ.f()));
-    EXPECT_ERROR_STOP(sampleVariance(SX, SQ, 100), "MA-01");
+    EXPECT_ERROR_STOP(sampleVariance(SX, SQ, 100, 1),
+                      "MA-01 Variance of sample 1 not finite: values too large for single precision "
+                      "\\[square root of -inf\\]\r");
 }
 
 // Rows K-1 and K of the table of trial shifts, with the percentages P1 and

@@ -45,17 +45,51 @@ def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0] + 0.0
 
 
+def real_text(a):
+    """A REAL as the error stop's report gives it: the shortest digits that
+    read back as the same REAL, in fixed or exponent form, whichever is
+    shorter (fixed on a tie); inf, -inf and -nan as the layouts print them."""
+    if math.isnan(a):
+        return "-nan"
+    if math.isinf(a):
+        return "inf" if a > 0 else "-inf"
+    for digits in range(1, 10):
+        e = "%.*e" % (digits - 1, a)
+        if f32(float(e)) == a:
+            break
+    mantissa, exponent = e.split("e")
+    if "." in mantissa:
+        mantissa = mantissa.rstrip("0").rstrip(".")
+    sci = mantissa + "e" + exponent[0] + exponent[1:].rjust(2, "0")
+    fixed = ("%.*f" % (max(0, len(mantissa.lstrip("-").replace(".", "")) - 1 - int(exponent)), a))
+    return fixed if len(fixed) <= len(sci) else sci
+
+
 def sqrt(a):
+    """The checked square root: a value carrying a minus sign stops the run
+    with words that say what it is."""
     if not (a >= 0 and math.copysign(1, a) > 0):
-        raise ErrorStop("MA-01 Square root of a negative number")
+        if math.isnan(a):
+            what = "a value that is not a number"
+        elif math.isinf(a):
+            what = "minus infinity"
+        elif a == 0:
+            what = "-0"
+        else:
+            what = "a negative number (%s)" % real_text(a)
+        raise ErrorStop("MA-01 Square root of " + what)
     return f32(math.sqrt(a))
 
 
-def checked_variance(v):
+def checked_variance(v, of):
     """A variance from sums: a finite one below zero (rounding) is 0; -inf
-    and a not-a-number are kept, and their square root is the error stop."""
+    and a not-a-number (sums beyond the largest REAL) stop the run with
+    words that name whose variance it is."""
     if math.isfinite(v) and (v < 0 or math.copysign(1, v) < 0):
         return 0.0
+    if math.isnan(v) or v == -math.inf:
+        raise ErrorStop("MA-01 Variance of %s not finite: values too large for single precision [square root of %s]"
+                        % (of, real_text(v)))
     return v
 
 
@@ -457,7 +491,7 @@ def standardize(x, n):
     for i in range(n):
         x[i] = sub(x[i], mean)
         ss = add(ss, mul(x[i], x[i]))
-    sd = sqrt(div(ss, r32(n)))
+    sd = sqrt(checked_variance(div(ss, r32(n)), "the series"))
     for i in range(n):
         x[i] = div(x[i], sd)
 
@@ -786,7 +820,7 @@ def order(t, e, n):
     gaps.sort()
     gm = div(tot, r32(ng))
     var = div(sub(sq, div(mul(tot, tot), r32(ng))), r32(ng - 1))
-    gsd = sqrt(checked_variance(var))
+    gsd = sqrt(checked_variance(var, "the times between events"))
     return gaps, gm, gsd
 
 
@@ -1011,7 +1045,7 @@ def test_e(s, x, t, n, nrand, iskip, gen, flags):
             sdf = 0.0
         else:
             var = div(sub(ss[i - 1], div(mul(tot[i - 1], tot[i - 1]), fn)), sub(fn, 1.0))
-            sdf = sqrt(checked_variance(var))
+            sdf = sqrt(checked_variance(var, "the randomized fits of period %d" % (l1 + i - 1)))
         s.both(fi(l1 + i - 1, 10) + "".join(ff(v, 10, 2) for v in (sd0[i - 1], mean, sdf, low[i - 1], high[i - 1], pc))
                + NL)
         if i == 15 or i == ncyc or (i > 15 and (i - 15) % 20 == 0):

@@ -83,11 +83,12 @@ def limits(x, groups, nrand, seed):
             var[k] = f32(f32(sq[k] - f32(f32(sx[k] * sx[k]) / num[k])) / f32(num[k] - 1.0))
         # A finite variance that rounding left below zero is 0; -inf (sums
         # beyond the largest REAL) or a not-a-number is no variance: the
-        # error stop, as at the square root of either.
+        # error stop, in words that name the sample.
         if math.isfinite(var[k]) and var[k] < 0.0:
             var[k] = 0.0
         if var[k] != var[k] or var[k] < 0.0:
-            raise ErrorStop("*ERR* MA-01 Square root of a negative number")
+            raise ErrorStop("*ERR* MA-01 Variance of sample %d not finite: values too large for single precision "
+                            "[square root of %s]" % (k + 1, "-nan" if var[k] != var[k] else "-inf"))
     se = f32(f32(f32(var[0] / num[0]) + f32(var[1] / num[1])) ** 0.5)
     dlow = f32(diff - f32(se * f32(3.5)))
     dstep = f32(se * f32(0.2))
