@@ -2,7 +2,9 @@
 // line in it and the value being read (the count, or the case and the
 // variable), with the offending text; a value beyond single precision is
 // called so; a file that ends early says how many values were still
-// needed.  Answers typed at the console keep their plain reports.  Each row
+// needed; a line that never ends names its line.  Bytes that are not
+// printable text are shown as \xNN.  Answers typed at the console keep
+// their plain reports.  Each row
 // runs a real program in a fresh folder on one broken file and compares
 // the report's first line exactly.
 #include <gtest/gtest.h>

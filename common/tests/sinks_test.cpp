@@ -1,4 +1,5 @@
-// Pauses and stops, the console and the run log.
+// Pauses and stops, the console and the run log, the lines of a source and
+// the error stop's report.
 #include <gtest/gtest.h>
 
 #include "expect_stop.h"
