@@ -124,7 +124,7 @@ std::string routineLines(const std::vector<Frame>& frames) {
     std::string text;
     Sink& con = consoleOut();
     if (!con.atLineStart()) text += "\r\n";
-    text += "*ERR* " + errorTag(code) + " " + std::string(message) + "\r\n";
+    text += "*ERR* " + errorTag(code) + " " + shownInReport(message) + "\r\n";
     text += workRoutines;
     text += routineLines(activeRoutines());
     con.write(text);
@@ -155,6 +155,7 @@ std::string errorTag(ErrorCode code) {
         case ErrorCode::BadValue: return "IO-02";
         case ErrorCode::IntegerRange: return "IO-03";
         case ErrorCode::FileFailure: return "IO-04";
+        case ErrorCode::LineTooLong: return "IO-05";
         case ErrorCode::Bounds: return "AB-01";
         case ErrorCode::SquareRoot: return "MA-01";
         case ErrorCode::Logarithm: return "MA-02";
@@ -164,6 +165,54 @@ std::string errorTag(ErrorCode code) {
         case ErrorCode::LayoutValue: return "LF-02";
     }
     return "XX-00";
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `s` that does not
+// encode a C1 control; 0 when there is none.
+std::size_t printableSequence(std::string_view s) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(0);
+    std::size_t n;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (lead >= 0x20 && lead < 0x7F) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+    else return 0;  // a control, DEL, a byte that cannot lead
+    // No longer form than needed, no surrogate, nothing beyond U+10FFFF,
+    // and no C1 control (C2 80 to C2 9F).
+    if (lead == 0xC2) lo = 0xA0;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+    if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string shownInReport(std::string_view message) {
+    static const char hex[] = "0123456789abcdef";
+    std::string shown;
+    while (!message.empty()) {
+        std::size_t n = printableSequence(message);
+        if (n > 0) {
+            shown.append(message.substr(0, n));
+        } else {
+            const unsigned char b = static_cast<unsigned char>(message[0]);
+            shown += "\\x";
+            shown += hex[b >> 4];
+            shown += hex[b & 15];
+            n = 1;
+        }
+        message.remove_prefix(n);
+    }
+    return shown;
 }
 
 void errorStop(ErrorCode code, std::string_view message) { errorStop(code, message, {}); }

@@ -31,6 +31,7 @@ enum class ErrorCode {
     BadValue,       // IO-02
     IntegerRange,   // IO-03
     FileFailure,    // IO-04
+    LineTooLong,    // IO-05
     Bounds,         // AB-01
     SquareRoot,     // MA-01
     Logarithm,      // MA-02
@@ -143,6 +144,15 @@ bool FirstStop::attempt(std::int64_t item, F&& f) {
     }
     return true;
 }
+
+// The message as the report shows it: every byte that is a control
+// character (0x00 to 0x1F, 0x7F), that is not part of a valid UTF-8
+// sequence, or that belongs to the UTF-8 form of a C1 control (U+0080 to
+// U+009F) is written \xNN (two lower-case hex digits), so that what a data
+// file or an answer holds can neither hide in the report nor act on the
+// terminal; valid UTF-8 text (a file name such as données.dat) stays as it
+// is.
+std::string shownInReport(std::string_view message);
 
 // Reads the debug information that the report names the source lines from
 // now, instead of at the first error stop; a process that forks many runs

@@ -1,6 +1,8 @@
 #include "files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "errorstop.h"
 #include "free_read.h"
@@ -13,18 +15,42 @@ namespace {
 // it: such a name opens nothing.
 bool unusable(const std::string& name) { return name.empty() || name.find('\0') != std::string::npos; }
 
-}  // namespace
+// What a file opened by name may be besides a regular file.
+enum class Besides {
+    Nothing,
+    // A device that takes characters: what is written to /dev/null or
+    // /dev/full goes where the device sends it, and nothing waits.
+    CharacterDevice,
+};
 
-std::FILE* openExisting(const std::string& name) {
+// Opens `name` with the open flags `flags` as a stream of `mode`; nullptr
+// when it does not open or leads to something else than a regular file
+// (or, with `besides`, such a device).  The open does not wait, whatever
+// the name leads to; only once it is known to be a file does the
+// descriptor wait on its reads and writes as usual.  Nothing is cut.
+std::FILE* openChecked(const std::string& name, int flags, const char* mode, Besides besides) {
     if (unusable(name)) return nullptr;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return nullptr;
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    const int status = fcntl(fd, F_GETFL);
+    const bool taken = fstat(fd, &st) == 0 &&
+                       (S_ISREG(st.st_mode) || (besides == Besides::CharacterDevice && S_ISCHR(st.st_mode)));
+    if (!taken || status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        close(fd);
         return nullptr;
     }
+    std::FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
     return f;
+}
+
+}  // namespace
+
+std::FILE* openExisting(const std::string& name) { return openChecked(name, O_RDONLY, "rb", Besides::Nothing); }
+
+std::FILE* openAppend(const std::string& name) {
+    return openChecked(name, O_RDWR | O_CREAT | O_APPEND, "a+b", Besides::CharacterDevice);
 }
 
 namespace {
@@ -40,6 +66,11 @@ bool isOpenFile(const struct stat& named, std::FILE* f) {
 bool sameFile(const std::string& name, std::FILE* f) {
     struct stat named;
     return f && stat(name.c_str(), &named) == 0 && isOpenFile(named, f);
+}
+
+bool sameFile(std::FILE* a, std::FILE* b) {
+    struct stat st;
+    return a && fstat(fileno(a), &st) == 0 && isOpenFile(st, b);
 }
 
 namespace {
@@ -66,14 +97,19 @@ void protectDataFile(std::FILE* f) {
 }
 
 std::FILE* openReplace(const std::string& name) {
-    if (unusable(name)) return nullptr;
+    std::FILE* f = openChecked(name, O_WRONLY | O_CREAT, "wb", Besides::CharacterDevice);
+    if (!f) return nullptr;
     struct stat st;
-    if (stat(name.c_str(), &st) == 0) {
-        const FileIdentity& data = dataFileIdentity();
-        if (data.known && st.st_dev == data.dev && st.st_ino == data.ino) return nullptr;
-        if (isOpenFile(st, runLog().file())) return nullptr;
+    const FileIdentity& data = dataFileIdentity();
+    const bool kept = fstat(fileno(f), &st) != 0 || (data.known && st.st_dev == data.dev && st.st_ino == data.ino) ||
+                      isOpenFile(st, runLog().file());
+    // The content goes only once the file is known to be one to replace; a
+    // device has no content to cut.
+    if (kept || (S_ISREG(st.st_mode) && ftruncate(fileno(f), 0) != 0)) {
+        std::fclose(f);
+        return nullptr;
     }
-    return std::fopen(name.c_str(), "wb");
+    return f;
 }
 
 bool OutputFile::close() {

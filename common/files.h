@@ -9,19 +9,32 @@
 
 namespace kx {
 
+// Every open by name below never waits: a FIFO with nothing at its other
+// end would hold an open for ever, so the name is opened without waiting
+// and what it leads to is looked at before the file is used.
+
 // Opens an existing file for reading; nullptr when it does not exist or is
-// not a readable file.  Nothing is created.
+// not a readable regular file (a folder, a FIFO, a device such as
+// /dev/zero).  Nothing is created.
 std::FILE* openExisting(const std::string& name);
 // True when `name` leads to the file that is open as `f` (the same file on
 // disk, whatever the name it is reached by).
 bool sameFile(const std::string& name, std::FILE* f);
+// True when `a` and `b` are open on the same file.
+bool sameFile(std::FILE* a, std::FILE* b);
 // Remembers the file open as `f` as the data file of the run: the results
 // of the run must never replace it.
 void protectDataFile(std::FILE* f);
 // Creates a file, or replaces the content of an existing one, for writing;
-// nullptr when it cannot, and when the name leads to the data file of the
-// run or to the run log, whose content is never replaced.
+// nullptr when it cannot, when the name leads to something that is neither
+// a regular file nor a device that takes characters (a FIFO, a folder), and
+// when it leads to the data file of the run or to the run log, whose
+// content is never replaced.  Nothing is cut before these checks.
 std::FILE* openReplace(const std::string& name);
+// Opens a file for reading and appending, creating it when it does not
+// exist; nullptr when it cannot, and when the name leads to something that
+// is neither a regular file nor a device that takes characters.
+std::FILE* openAppend(const std::string& name);
 
 // An output file of the run (opened by openReplace), written from its
 // beginning through its sink and then closed.  A write that does not reach

@@ -47,6 +47,17 @@ void failCount(const CountCheck& c) {
     stopFailed();
 }
 
+// The data file named is the run log itself (KX.LOG, or a link to it):
+// the run would write its results into its own data.  What the run has
+// written to the log is taken back, so that the file is as it was, and the
+// run ends.
+[[noreturn]] void dataFileIsTheRunLog() {
+    withdrawRunLog();
+    out.con("(/,A)", " The data file is the run log KX.LOG!");
+    pause("Press <ENTER> to continue");
+    stopFailed();
+}
+
 // S6 to S9: the file name until a file opens.  A name too long for the
 // name's field is refused as a name that does not open is, with a notice
 // of its own.
@@ -61,6 +72,7 @@ void openDataFile(const IntakeConfig& cfg, Intake& in) {
         if (nameTooLong(name)) {
             out.con(cfg.failLayout, fileNameTooLong());
         } else if ((in.file = openExisting(name))) {
+            if (sameFile(in.file, runLog().file())) dataFileIsTheRunLog();
             protectDataFile(in.file);
             in.src = std::make_unique<LineSource>(in.file, name);
             return;

@@ -11,10 +11,15 @@ namespace kx {
 
 void LOGFIL(int& IFLAG, LogFailureNotice notice) {
     IFLAG = 0;
+    // The run log is the first file of every run: before it opens, a
+    // standard channel that is closed is opened, so that the log cannot
+    // take its place.
+    openStandardChannels();
     // Append mode: every write lands after the existing content, so nothing
     // the log already holds can be overwritten, and the lines of two runs
-    // writing at once each land whole after the other's.
-    std::FILE* f = std::fopen("KX.LOG", "a+b");
+    // writing at once each land whole after the other's.  A KX.LOG that is
+    // not a file (a FIFO, a folder) cannot be opened.
+    std::FILE* f = openAppend("KX.LOG");
     if (!f) {
         const char* text = "Log file KX.LOG cannot be opened!";
         if (notice == LogFailureNotice::Spaced) {

@@ -1,5 +1,8 @@
 #include "sinks.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,20 +20,60 @@ constexpr const char* kRunLogFailure = "The run log KX.LOG could not be written"
 // listing goes out in blocks of many lines, not a write a line.
 constexpr std::size_t kLineBlock = 1 << 16;
 
+// After a write that failed when `written`, the first bytes of a block,
+// had reached a file opened for appending: the file is cut back to the end
+// of the last whole line among them, so that it ends at a whole line.  The
+// descriptor's offset is the end of what reached the file.  Lines that
+// another run appended behind them are never cut: the file is cut only
+// when it ends where the block's bytes end.
+void cutToWholeLine(int fd, std::string_view written) {
+    const std::size_t lastEnd = written.rfind('\n');
+    const std::size_t kept = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    if (kept == written.size()) return;
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat st;
+    if (end < static_cast<off_t>(written.size()) || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != end)
+        return;
+    // A file that cannot be cut keeps its part line; the run ends with the
+    // error stop all the same.
+    (void)!ftruncate(fd, end - static_cast<off_t>(written.size() - kept));
+}
+
 // All of `bytes` to the descriptor, in one write where the system takes
-// them whole (a regular file does, short of a full disk); false when they
-// do not all reach it.
+// them whole (a regular file does, short of a full disk), with the signals
+// that end a run held back until they are written; false when they do not
+// all reach it, and then the file ends at the last whole line that did.
 bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    EndingSignalsHeld held;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0) {
+            cutToWholeLine(fd, bytes.substr(0, done));
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+// The signals that end a run from outside.
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&set, sig);
+    return set;
+}
+
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    static const sigset_t ending = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 Sink Sink::wholeLines(std::FILE* f, const char* failure) {
     Sink s(f, failure);
@@ -82,6 +125,8 @@ bool LineSource::next(std::string& line) {
     if (!f_) return false;
     const bool crEnds = !name_.empty();
     int c;
+    int last = EOF;           // the last character of the line
+    std::size_t length = 0;  // the characters of the line, those dropped counted
     bool any = false;
     while ((c = getc_unlocked(f_)) != EOF) {  // one thread reads a source
         any = true;
@@ -91,13 +136,41 @@ bool LineSource::next(std::string& line) {
             if (after != '\n' && after != EOF) ungetc(after, f_);
             break;
         }
-        line.push_back(static_cast<char>(c));
+        if (++length > kLongestLine) tooLong();
+        // One character more than the line holds is kept: it may be the CR
+        // of a CR LF line end.
+        if (length <= kLineLength + 1) line.push_back(static_cast<char>(c));
+        last = c;
     }
     if (c == EOF && std::ferror(f_)) errorStop(ErrorCode::FileFailure, "A file could not be read");
     if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (last == '\r' && length <= kLineLength + 1) line.pop_back();
+    if (line.size() > kLineLength) line.resize(kLineLength);
     ++lines_;
     return true;
+}
+
+namespace {
+
+// The place of a line too long to be read: the data file and the line.
+class LinePlace : public ErrorPlace {
+public:
+    LinePlace(const std::string& name, long line) : name_(name), line_(line) {}
+    std::string describe() const override { return "data file '" + name_ + "', line " + std::to_string(line_); }
+
+private:
+    const std::string& name_;
+    long line_;
+};
+
+}  // namespace
+
+void LineSource::tooLong() {
+    const std::string limit = std::to_string(kLongestLine);
+    if (name_.empty()) errorStop(ErrorCode::LineTooLong, "Answer line longer than " + limit + " characters");
+    const LinePlace place(name_, lines_ + 1);
+    const PlaceInReports named(place);
+    errorStop(ErrorCode::LineTooLong, "Line longer than " + limit + " characters");
 }
 
 namespace {
@@ -105,6 +178,23 @@ namespace {
 void flushConsole() { consoleOut().flush(); }
 
 }  // namespace
+
+void openStandardChannels() {
+    static const bool opened = [] {
+        // In order, so that each open takes the lowest descriptor free: the
+        // closed channel itself.
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+            if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+            const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+        return true;
+    }();
+    (void)opened;
+}
 
 Sink& consoleOut() {
     static Sink s = [] {
@@ -138,7 +228,26 @@ std::string& detail::scratch() {
 
 bool detail::flushed(std::FILE* f) { return std::fflush(f) == 0 && !std::ferror(f); }
 
-void attachRunLog(std::FILE* f) { runLog() = Sink::wholeLines(f, kRunLogFailure); }
+namespace {
+
+// The length of the run log when it was attached; -1 when not known.
+off_t runLogLengthAtOpen = -1;
+
+}  // namespace
+
+void attachRunLog(std::FILE* f) {
+    runLog() = Sink::wholeLines(f, kRunLogFailure);
+    struct stat st;
+    runLogLengthAtOpen = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+}
+
+void withdrawRunLog() {
+    std::FILE* f = runLog().file();
+    if (!f) return;
+    runLog().attach(nullptr);
+    if (runLogLengthAtOpen >= 0) (void)!ftruncate(fileno(f), runLogLengthAtOpen);
+    std::fclose(f);
+}
 
 // ---------------------------------------------------------------------------
 // Pauses and stops.

@@ -3,6 +3,7 @@
 // as sources of lines, and the pauses and stops that end a wait or a run.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ public:
     // block of lines is complete, and the block, up to its last line end,
     // goes to the file in one write of its own.  On a file opened for
     // appending, two runs writing at once then interleave only between
-    // whole lines.  A write that fails ends the run with the error stop
-    // and `failure`.
+    // whole lines.  The file always ends at a whole line: a block is
+    // written with the signals that end a run held back (EndingSignalsHeld),
+    // and a write that fails part-way (a full disk) is cut back to the end
+    // of the last whole line that reached the file.  A write that fails
+    // ends the run with the error stop and `failure`.
     static Sink wholeLines(std::FILE* f, const char* failure);
     void write(std::string_view bytes);
     // Passes on what is held back (a whole-lines sink: its complete lines).
@@ -59,9 +63,15 @@ private:
 };
 
 // Lines of a text file or of the console, without their line ends (CR LF or
-// LF alone).  Lines of any length are read whole.
+// LF alone).  A line holds its first kLineLength characters; the rest of it
+// is read and dropped.  A line that runs past kLongestLine characters
+// without a line end (a file of zeros, say, or no line ends at all) ends
+// the run with the error stop.
 class LineSource {
 public:
+    static constexpr std::size_t kLineLength = 1024;
+    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
     explicit LineSource(std::FILE* f) : f_(f) {}
     // A data file, read under `name`: the reports of what is wrong in it
     // name the file and the line, and a CR alone ends a line as well (a
@@ -78,13 +88,18 @@ public:
     long lines() const { return lines_; }
 
 private:
+    [[noreturn]] void tooLong();
     std::FILE* f_;
     std::string name_;
     long lines_ = 0;
     void (*beforeRead_)() = nullptr;
 };
 
-// The standard channels.
+// The standard channels.  A program started with one of them closed would
+// open its first file as that channel (the run log taking the prompts as
+// standard output, say): openStandardChannels opens every one that is
+// closed on /dev/null, once, before the run opens anything.
+void openStandardChannels();
 Sink& consoleOut();
 LineSource& consoleIn();
 // The run log; not open until the log routine has opened it.
@@ -187,11 +202,34 @@ void forgetFileFailure();
 // plain stop checks first that the run log took everything).
 void finishRun();
 // The run log from now on: `f`, opened for appending, written in whole
-// lines (Sink::wholeLines).
+// lines (Sink::wholeLines).  Its length now is kept: withdrawRunLog cuts it
+// back to it.
 void attachRunLog(std::FILE* f);
+// Takes back everything this run has written to the run log (the file
+// returns to the length it had when it was attached) and closes it; later
+// writes to it are dropped.  For a run log that turns out to be the data
+// file.
+void withdrawRunLog();
 // Completes and closes the run log before the end of a run; later writes to
 // it are dropped.  A log that cannot take what it holds back ends the run
 // with the error stop.
 void closeRunLog();
+
+// While it lives, the calling thread holds back the signals that end a run
+// from outside (hang-up, interrupt, quit, terminate): one that arrives
+// meanwhile takes effect when it ends.  A block of the run log is written
+// under it, so that such a signal never cuts it; the helper threads of the
+// crew (threads.h) start under it and keep them held back for good, so that
+// the signals always go to a thread that holds them back while it writes.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace kx

@@ -5,7 +5,11 @@
 
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
+
+#include "sinks.h"
 
 namespace kx {
 
@@ -74,6 +78,9 @@ private:
     std::mutex mutex_;
     std::vector<Job*> open_;
     int helpers_ = 0;
+    // A helper could not be started (the system had no thread or no memory
+    // for one): the crew works on with those it has and tries no more.
+    bool full_ = false;
     std::atomic<int> started_{0};          // helpers that have started
     std::atomic<unsigned> offers_{0};      // counts the jobs offered
     std::atomic<unsigned> departures_{0};  // counts the helpers that left a job: the crew's, not the job's,
@@ -112,7 +119,23 @@ void Crew::grow(int helpers) {
     int started;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (; helpers_ < helpers; ++helpers_) std::thread([this, helper = helpers_ + 1] { serve(helper); }).detach();
+        if (!full_ && helpers_ < helpers) {
+            // A helper starts with the signals that end a run held back
+            // and keeps them so: they go to the thread that writes the run
+            // log (sinks.h).
+            const EndingSignalsHeld held;
+            for (; helpers_ < helpers; ++helpers_) {
+                try {
+                    std::thread([this, helper = helpers_ + 1] { serve(helper); }).detach();
+                } catch (const std::system_error&) {
+                    full_ = true;
+                    break;
+                } catch (const std::bad_alloc&) {
+                    full_ = true;
+                    break;
+                }
+            }
+        }
         started = helpers_;
     }
     // Every helper has started before work is offered, once in a run: a

@@ -30,7 +30,7 @@
 //  - while runs are served, large blocks of memory are kept from run to run
 //    (see operator new below).
 // Without these variables nothing changes for the program.  The programs are
-// linked with --wrap for main, exit, fopen, fclose, tmpfile and
+// linked with --wrap for main, exit, fopen, fdopen, fclose, tmpfile and
 // sched_getaffinity.  This file is compiled without the edge
 // instrumentation.
 #include <fcntl.h>
@@ -58,6 +58,7 @@
 
 extern "C" int __real_main(int argc, char** argv);
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
+extern "C" std::FILE* __real_fdopen(int fd, const char* mode);
 extern "C" std::FILE* __real_tmpfile();
 extern "C" int __real_fclose(std::FILE* f);
 extern "C" int __real_sched_getaffinity(pid_t pid, std::size_t size, cpu_set_t* set);
@@ -234,6 +235,12 @@ extern "C" int __wrap_main(int argc, char** argv) {
 
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
     std::FILE* f = __real_fopen(path, mode);
+    if (f && serving) opened().insert(f);
+    return f;
+}
+
+extern "C" std::FILE* __wrap_fdopen(int fd, const char* mode) {
+    std::FILE* f = __real_fdopen(fd, mode);
     if (f && serving) opened().insert(f);
     return f;
 }

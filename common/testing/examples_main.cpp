@@ -57,8 +57,7 @@ TEST_P(Example, RunsToItsNormalEnd) {
     const std::string program = GetParam();
     const fs::path binary = fs::path(KX_BIN_DIR) / program;
     ASSERT_TRUE(fs::exists(binary)) << "examples/" << program << ".answers names no program that is built";
-    const fs::path dir = kx::testing::freshFolder();
-    fs::copy(KX_EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
+    const fs::path dir = kx::testing::freshFolderWith(KX_EXAMPLES_DIR);
     const std::vector<std::string> answers =
         kx::testing::splitLines(kx::testing::readFile(dir / "examples" / (program + ".answers")));
 

@@ -67,6 +67,12 @@ fs::path freshFolder() {
     return fs::path(buf.data());
 }
 
+fs::path freshFolderWith(const fs::path& examples) {
+    const fs::path dir = freshFolder();
+    fs::copy(examples, dir / "examples", fs::copy_options::recursive);
+    return dir;
+}
+
 namespace {
 
 // Keeps the first `cores` of the cores this process may run on.
@@ -79,46 +85,62 @@ bool keepCores(int cores) {
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-// Runs the binary in `dir` with stdin from `answers`, stdout to `console`,
-// on at most `cores` cores (0: all) and, when `fileSizeLimit` is not 0, with
-// every file it writes limited to that many bytes; returns the exit status,
-// or -1 when it had to be killed.
-int runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console,
-          int cores = 0, rlim_t fileSizeLimit = 0) {
+// Sets the soft limit of `resource` to `bytes` (0: leaves it); false when
+// it cannot.
+bool limit(int resource, rlim_t bytes) {
+    struct rlimit r;
+    if (bytes == 0) return true;
+    if (getrlimit(resource, &r) != 0) return false;
+    r.rlim_cur = bytes;
+    return setrlimit(resource, &r) == 0;
+}
+
+// How a run in runIn ended.
+struct Ended {
+    int status = -1;  // the exit status, 128 + a signal, or -1 when it had to be killed
+    long maxResidentKB = 0;
+};
+
+// Runs the binary in `dir` with stdin from `answers` (or settings.input),
+// stdout to `console`, under `settings`.
+Ended runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console,
+            const RunSettings& settings = {}) {
     pid_t pid = fork();
     if (pid == 0) {
-        if (cores > 0 && !keepCores(cores)) _exit(125);
+        if (settings.cores > 0 && !keepCores(settings.cores)) _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open(answers.c_str(), O_RDONLY);
+        const fs::path input = settings.input.empty() ? answers : fs::path(settings.input);
+        int in = open(input.c_str(), O_RDONLY);
         int outFd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || outFd < 0) _exit(126);
         dup2(in, 0);
         dup2(outFd, 1);
-        if (fileSizeLimit != 0) {
-            // A write beyond the limit then fails (the signal, ignored
-            // across the exec, would end the program instead).
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit r;
-            if (getrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
-            r.rlim_cur = fileSizeLimit;
-            if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
-        }
+        if (in > 2) close(in);
+        if (outFd > 2) close(outFd);
+        // A write beyond the file size limit then fails (the signal,
+        // ignored across the exec, would end the program instead).
+        if (settings.fileSizeLimit != 0) signal(SIGXFSZ, SIG_IGN);
+        if (!limit(RLIMIT_FSIZE, settings.fileSizeLimit) || !limit(RLIMIT_AS, settings.addressSpaceLimit) ||
+            !limit(RLIMIT_STACK, settings.stackLimit))
+            _exit(126);
+        for (int fd : settings.closedChannels) close(fd);
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int status = 0;
+    struct rusage usage {};
     while (true) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        pid_t r = wait4(pid, &status, WNOHANG, &usage);
         if (r == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return -1;
+            return {};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
 }  // namespace
@@ -130,14 +152,20 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-Run runProgram(const fs::path& binary, const std::map<std::string, std::string>& files, const std::string& answers) {
+Run runProgram(const fs::path& binary, const std::map<std::string, std::string>& files, const std::string& answers,
+               const RunSettings& settings) {
     fs::path dir = freshFolder();
-    for (const auto& [name, content] : files) std::ofstream(dir / name, std::ios::binary) << content;
+    for (const auto& [name, content] : files) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << content;
+    }
     fs::path in = dir.parent_path() / (dir.filename().string() + ".answers");
     fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
     std::ofstream(in, std::ios::binary) << answers;
     Run r;
-    r.status = runIn(fs::absolute(binary), dir, in, console);
+    const Ended ended = runIn(fs::absolute(binary), dir, in, console, settings);
+    r.status = ended.status;
+    r.maxResidentKB = ended.maxResidentKB;
     r.console = readFile(console);
     r.log = readFile(dir / "KX.LOG");
     for (const auto& e : fs::directory_iterator(dir))
@@ -256,7 +284,10 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
     const auto copying =
         fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks;
     if (fs::exists(caseDir / "files")) fs::copy(caseDir / "files", dir, copying);
-    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console, cores, fileSizeLimit);
+    RunSettings settings;
+    settings.cores = cores;
+    settings.fileSizeLimit = fileSizeLimit;
+    int status = runIn(fs::absolute(binary), dir, fs::absolute(caseDir / "answers"), console, settings).status;
 
     const int wantStatus = expectedStatus(caseDir);
     if (status != wantStatus) {

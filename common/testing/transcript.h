@@ -24,28 +24,48 @@
 //                  grow beyond it (a longer write fails, as on a full disk)
 #pragma once
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kx::testing {
 
 // A new empty folder under the system's temporary folder.
 std::filesystem::path freshFolder();
+// A new folder there holding a copy of the folder `examples` as examples/
+// (the examples' answers name their data files so).
+std::filesystem::path freshFolderWith(const std::filesystem::path& examples);
 
 // The whole content of a file, bytes as they are ("" when it is missing).
 std::string readFile(const std::filesystem::path& p);
 
-// One run of a program in a fresh folder holding `files` (name -> content),
-// with `answers` on standard input.
+// The conditions a program runs under besides its folder and its answers.
+struct RunSettings {
+    int cores = 0;             // only the first `cores` of the cores this process may run on (0: all)
+    rlim_t fileSizeLimit = 0;  // no file it writes may grow beyond so many bytes (0: no limit)
+    // Its address space may not grow beyond so many bytes (0: no limit).
+    rlim_t addressSpaceLimit = 0;
+    // The stack limit, which also sets the size of every thread's stack
+    // (0: as it is).
+    rlim_t stackLimit = 0;
+    std::string input;                 // standard input from this file instead of the answers
+    std::vector<int> closedChannels;  // standard channels (0, 1, 2) closed before it starts
+};
+
+// One run of a program in a fresh folder holding `files` (name -> content,
+// the name may lead into a folder), with `answers` on standard input.
 struct Run {
     int status = -1;
     std::string console;
     std::string log;  // KX.LOG, "" when none was written
     std::map<std::string, std::string> files;  // every file left in the folder, by name
+    long maxResidentKB = 0;  // the most memory it held at once
 };
 Run runProgram(const std::filesystem::path& binary, const std::map<std::string, std::string>& files,
-               const std::string& answers);
+               const std::string& answers, const RunSettings& settings = {});
 
 // A test name made from a folder or file name: every character that is not
 // a letter or a digit becomes _.

@@ -2,7 +2,9 @@
 // line in it and the value being read (the count, or the case and the
 // variable), with the offending text; a value beyond single precision is
 // called so; a file that ends early says how many values were still
-// needed.  Answers typed at the console keep their plain reports.
+// needed; a line that never ends names its line.  Bytes that are not
+// printable text are shown as \xNN.  Answers typed at the console keep
+// their plain reports.
 //
 // And what it says when the data or the answers pass a limit of a
 // program's arrays, or leave a value without a square root: the limit in
@@ -40,7 +42,17 @@ struct Row {
     std::string answers;
     std::string report;             // the first line of the report, without its CR LF
     const char* routine = nullptr;  // the file of the first routine line, where checked
+    std::string file = "data.dat";  // the data file's name in the folder
 };
+
+// The text of a literal that holds a NUL byte.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// Answers that open `file`.
+std::string opening(const std::string& file) { return "\ny\n" + file + "\ny\n"; }
 
 std::string repeated(const std::string& line, int times) {
     std::string text;
@@ -109,6 +121,31 @@ std::vector<Row> rows() {
         {"distance_file_text", "KXMant1", "Lakes\n3 3\n1 2 3\n1 2 3\n1 - 3\n", kOpenDistances,
          "*ERR* IO-02 Value not of the required form (a number): '-' "
          "(data file 'data.dat', line 5, case 3 of 3, variable 2)"},
+        // A line keeps its first 1024 characters, but one that runs past
+        // 1,048,576 without a line end ends the run.
+        {"title_beyond_the_longest_line", "kx_intake_driver", std::string((1 << 20) + 1, 'T') + "\n2 1\n1\n2\n",
+         kOpen, "*ERR* IO-05 Line longer than 1048576 characters (data file 'data.dat', line 1)"},
+        {"values_beyond_the_longest_line", "kx_intake_driver", "Zeros\n2 1\n\n" + std::string(3 << 20, '\0'), kOpen,
+         "*ERR* IO-05 Line longer than 1048576 characters (data file 'data.dat', line 4)"},
+        // What is not printable text is shown as \xNN: a NUL, a terminal's
+        // escape sequence, DEL, bytes that are not UTF-8, the UTF-8 form of
+        // a C1 control.  UTF-8 text is shown as it is, in the file's name too.
+        {"nul_in_a_value", "kx_intake_driver", bytes("Sites\n2 2\n1 2\n3 4\0\n"), kOpen,
+         "*ERR* IO-02 Value not of the required form (a number): '4\\x00' "
+         "(data file 'data.dat', line 4, case 2 of 2, variable 2)"},
+        {"escape_sequence_in_a_value", "kx_intake_driver", "Sites\n2 2\n1 2\n3 \x1b[2J\x7f\n", kOpen,
+         "*ERR* IO-02 Value not of the required form (a number): '\\x1b[2J\\x7f' "
+         "(data file 'data.dat', line 4, case 2 of 2, variable 2)"},
+        {"bytes_not_utf8_in_a_value", "kx_intake_driver", "Sites\n2 2\n1 2\n3 4\xff\xc2\x9b\n", kOpen,
+         "*ERR* IO-02 Value not of the required form (a number): '4\\xff\\xc2\\x9b' "
+         "(data file 'data.dat', line 4, case 2 of 2, variable 2)"},
+        {"utf8_beside_a_nul", "kx_intake_driver", bytes("Sites\n2 2\n1 2\n3 4\xc2\xb0\0\n"),
+         opening("donn\xc3\xa9" "es.dat"),
+         "*ERR* IO-02 Value not of the required form (a number): '4\xc2\xb0\\x00' "
+         "(data file 'donn\xc3\xa9" "es.dat', line 4, case 2 of 2, variable 2)",
+         nullptr, "donn\xc3\xa9" "es.dat"},
+        {"typed_escape_sequence", "kx_intake_driver", "Sites\n2 1\n1\n2\n", kOpen + "L\n\x1b]0;x\a\n",
+         "*ERR* IO-02 Value not of the required form (an integer): '\\x1b]0;x\\x07'"},
         // Answers typed at the console: the reports name no file.
         {"typed_case_number", "kx_intake_driver", "Sites\n2 1\n1\n2\n", kOpen + "L\nNA\n",
          "*ERR* IO-02 Value not of the required form (an integer): 'NA'"},
@@ -146,8 +183,9 @@ std::vector<Row> limitRows() {
         {"kx2samp_cases", "KX2Samp", "Big\n5001 2\n" + repeated("1 1\n2 2\n", 2500) + "1 1\n", twoSample,
          "*ERR* AB-01 More than 5000 cases in the data file: 5001 [Index 5001 outside the bounds 1 to 5000 of X]",
          "programs/two_sample/main.cpp"},
-        // The case display copies the 5001 values of case 1.
-        {"kx1samp_variables", "KX1Samp", "Wide\n2 5001\n" + repeated("1 ", 10002) + "\n", oneSample,
+        // The case display copies the 5001 values of case 1 (ten to a line:
+        // a line holds 1024 characters).
+        {"kx1samp_variables", "KX1Samp", "Wide\n2 5001\n" + repeated("1 1 1 1 1 1 1 1 1 1\n", 1000) + "1 1\n", oneSample,
          "*ERR* AB-01 More than 5000 variables in the data file: 5001 "
          "[Index 5001 outside the bounds 1 to 5000 of X]",
          "common/intake.cpp"},
@@ -232,7 +270,7 @@ TEST_P(DataFileReport, NamesTheFileAndThePlace) {
     const Row& row = GetParam();
     const fs::path binary = fs::path(KX_BIN_DIR) / row.program;
     ASSERT_TRUE(fs::exists(binary)) << row.program << " is not built";
-    const kx::testing::Run r = kx::testing::runProgram(binary, {{"data.dat", row.data}}, row.answers);
+    const kx::testing::Run r = kx::testing::runProgram(binary, {{row.file, row.data}}, row.answers);
     EXPECT_EQ(r.status, 2);
     const std::size_t at = r.console.find("*ERR* ");
     ASSERT_NE(at, std::string::npos) << r.console;

@@ -81,8 +81,7 @@ TEST_P(RunEnds, WithTheStatusOfTheirKind) {
     const Row& row = GetParam();
     const fs::path binary = fs::path(KX_BIN_DIR) / row.program;
     ASSERT_TRUE(fs::exists(binary)) << row.program << " is not built";
-    const fs::path dir = kx::testing::freshFolder();
-    fs::copy(KX_EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
+    const fs::path dir = kx::testing::freshFolderWith(KX_EXAMPLES_DIR);
     std::ofstream(dir / "empty.dat") << "No cases\n0 2\n";
     if (row.end.logIsAFolder) fs::create_directory(dir / "KX.LOG");
     const kx::testing::AnsweredRun r =

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #define EXPECT_ERROR_STOP(statement, tag)     \
     EXPECT_EXIT(                              \
@@ -23,3 +27,14 @@
             statement;                          \
         },                                      \
         ::testing::ExitedWithCode(2), std::string("\\*ERR\\* ") + (pattern))
+
+// Every file may grow to `bytes` only: a longer write fails as on a full
+// disk (the signal that would end the process instead is ignored).  For
+// the child of a death test.
+inline void limitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit r;
+    if (getrlimit(RLIMIT_FSIZE, &r) != 0) std::exit(9);
+    r.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &r) != 0) std::exit(9);
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +130,48 @@ TEST(Files, OutputNeverReplacesTheDataFileOrTheRunLog) {
     fs::remove_all(dir);
 }
 
+// A name that leads to a FIFO opens nothing, whether or not anything is at
+// the other end, and never waits for one; a device opens as a file to
+// write (/dev/full stands for a full disk), never as a data file.  Each
+// open runs in a child that a wait would hold until its alarm.
+TEST(FilesDeathTest, AFifoOpensNothingAndNothingWaits) {
+    namespace fs = std::filesystem;
+    const fs::path dir = freshFolder();
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        std::FILE* (*open)(const std::string&);
+        std::string path;
+        bool otherEnd;  // something holds the FIFO open meanwhile, reading and writing
+        bool opens;
+    } cases[] = {
+        {"data file", openExisting, fifo, false, false},
+        {"data file, a writer at the other end", openExisting, fifo, true, false},
+        {"output file", openReplace, fifo, false, false},
+        {"output file, a reader at the other end", openReplace, fifo, true, false},
+        {"run log", openAppend, fifo, false, false},
+        {"run log, a reader at the other end", openAppend, fifo, true, false},
+        {"data file on a device", openExisting, "/dev/null", false, false},
+        {"output file on a device", openReplace, "/dev/full", false, true},
+        {"run log on a device", openAppend, "/dev/full", false, true},
+    };
+    for (const auto& c : cases) {
+        // O_RDWR holds both ends, so that the end asked for opens at once.
+        const int held = c.otherEnd ? open(fifo.c_str(), O_RDWR) : -1;
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                std::FILE* f = c.open(c.path);
+                std::exit((f != nullptr) == c.opens ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+        if (held >= 0) close(held);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Files, OutputFileTellsAtItsCloseWhetherEverythingReachedIt) {
     // Lines of layouts gathered in a text, as for a file written at once.
     std::string text;
@@ -163,16 +206,6 @@ TEST(Files, OutputFileTellsAtItsCloseWhetherEverythingReachedIt) {
     OutputFile none(nullptr);
     out.to(none.sink(), "(A)", "nowhere");
     EXPECT_TRUE(none.close());
-}
-
-// Every file may grow to `bytes` only: a longer write fails as on a full
-// disk (the signal that would end the process instead is ignored).
-void limitFileSize(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit r;
-    if (getrlimit(RLIMIT_FSIZE, &r) != 0) std::exit(9);
-    r.rlim_cur = bytes;
-    if (setrlimit(RLIMIT_FSIZE, &r) != 0) std::exit(9);
 }
 
 // The scratch file takes whole columns and gives them back: when its bytes

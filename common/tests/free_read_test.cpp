@@ -64,16 +64,29 @@ TEST(FreeRead, EachReadStartsOnANewLine) {
     EXPECT_EQ(b, 4);
 }
 
-TEST(FreeRead, LongLinesAreReadWhole) {
-    std::string line;
-    for (int k = 1; k <= 600; ++k) line += std::to_string(k) + " ";
-    TextSource t(line + "\n");
-    std::vector<std::int32_t> v(600);
-    std::vector<ReadTarget> targets;
-    for (int k = 0; k < 600; ++k) targets.emplace_back(v[k]);
-    readFree(t.src(), targets.data(), targets.size());
-    EXPECT_EQ(v[0], 1);
-    EXPECT_EQ(v[599], 600);
+// A line holds its first 1024 characters: a long line gives its values up
+// to column 1024, a value that stands across that column is cut there, and
+// the read goes on with the next line.  The same for a typed answer and a
+// data file.
+TEST(FreeRead, ALineEndsAtColumn1024) {
+    // 1 to 9 take 2 columns each, 10 to 99 three, 100 to 283 four: 283 and
+    // its blank end in column 1024, and 284 to 300 are not read.
+    std::string counting;
+    for (int k = 1; k <= 300; ++k) counting += std::to_string(k) + " ";
+    const std::string across = std::string(1020, ' ') + "12345678 9\n";
+    for (const char* name : {"", "data.dat"}) {
+        TextSource t(counting + "\n7 8\n" + across + "5\n", name);
+        std::vector<std::int32_t> v(285, -1);
+        std::vector<ReadTarget> targets(v.begin(), v.end());
+        readFree(t.src(), targets.data(), targets.size());
+        for (int k = 1; k <= 283; ++k) ASSERT_EQ(v[std::size_t(k - 1)], k) << name;
+        EXPECT_EQ(v[283], 7) << name;
+        EXPECT_EQ(v[284], 8) << name;
+        std::int32_t a = -1, b = -1;
+        readFree(t.src(), a, b);
+        EXPECT_EQ(a, 1234) << name;
+        EXPECT_EQ(b, 5) << name;
+    }
 }
 
 TEST(FreeReadDeathTest, WrongFormAndEndOfInputStop) {

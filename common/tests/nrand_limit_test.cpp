@@ -102,8 +102,7 @@ TEST_P(NrandLimit, MoreThanTheCountsHoldIsAskedAgain) {
     answers.push_back("16777216");
     answers.insert(answers.end(), row.between.begin(), row.between.end());
 
-    const fs::path dir = kx::testing::freshFolder();
-    fs::copy(KX_EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
+    const fs::path dir = kx::testing::freshFolderWith(KX_EXAMPLES_DIR);
     const kx::testing::AnsweredRun r = kx::testing::runAnswering(binary, dir, answers, std::chrono::seconds(30));
     fs::remove_all(dir);
 

@@ -3,13 +3,16 @@
 // the arrangements, the order of the results and the random stream are
 // those of a plain loop of PERMUT.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <latch>
 #include <memory>
 #include <string>
@@ -167,6 +170,76 @@ TEST(Crew, AChildProcessGetsHelpersOfItsOwn) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The threads of this process.
+int threadsOfThisProcess() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
+    return n;
+}
+
+// A system that has no thread to spare (no memory for a thread's stack, or
+// no more processes for the user): every piece of work is done whole by
+// the calling thread, and a helper that could not start is not tried again
+// by the pieces of work after it, even once threads could start.  The child
+// made here has no helpers yet; every thread it starts asks for a stack
+// larger than any address space.
+TEST(Crew, WithoutAThreadToSpareTheCallerDoesAllTheWork) {
+    std::latch all(4);
+    Team(4).run(4, [&](int, int) { all.arrive_and_wait(); });  // see AChildProcessGetsHelpersOfItsOwn
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) try {
+        alarm(20);
+        pthread_attr_t usual, huge;
+        if (pthread_getattr_default_np(&usual) != 0 || pthread_attr_init(&huge) != 0 ||
+            pthread_attr_setstacksize(&huge, std::size_t{1} << 62) != 0 || pthread_setattr_default_np(&huge) != 0)
+            _exit(9);
+        int failures = 0;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::atomic<int>> runs(1000);
+            Team(4).run(1000, [&](int task, int) { runs[static_cast<std::size_t>(task)].fetch_add(1); });
+            onThreads(8, 1000, [&](std::int64_t k) { runs[static_cast<std::size_t>(k)].fetch_add(1); });
+            FirstStop stops;
+            Alongside apart(stops, 0, [&] { runs[0].fetch_add(1); });
+            apart.join();
+            failures += runs[0].load() != 3;
+            for (std::size_t k = 1; k < runs.size(); ++k) failures += runs[k].load() != 2;
+            failures += threadsOfThisProcess() != 1;
+            // Threads could start from now on: the crew does not try again.
+            if (pthread_setattr_default_np(&usual) != 0) _exit(9);
+        }
+        _exit(failures == 0 ? 0 : 1);
+    } catch (...) {
+        _exit(2);  // a thread that could not start stopped the work
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The helpers hold back the signals that end a run, for good: such a
+// signal goes to a thread that lets it in only between the blocks it
+// writes to the run log.  The calling thread's own mask is left as it was.
+TEST(Crew, HelpersHoldBackTheSignalsThatEndARun) {
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+    std::atomic<int> helperTasks{0}, letIn{0};
+    std::latch together(4);
+    Team(4).run(4, [&](int, int member) {
+        together.arrive_and_wait();  // four tasks at once: three on helpers
+        if (member == 0) return;
+        helperTasks.fetch_add(1);
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) letIn.fetch_add(sigismember(&mask, sig) ? 0 : 1);
+    });
+    EXPECT_EQ(helperTasks.load(), 3);
+    EXPECT_EQ(letIn.load(), 0);
+    sigset_t after;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig));
 }
 
 // Pieces of work at once: a piece handed apart while the calling thread

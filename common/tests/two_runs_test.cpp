@@ -55,12 +55,6 @@ int finish(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-fs::path folderWithExamples() {
-    const fs::path dir = kx::testing::freshFolder();
-    fs::copy(KX_EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
-    return dir;
-}
-
 // The lines of a run log (each with its CR LF), the date masked, counted.
 std::map<std::string, int> linesOf(const std::string& log) {
     std::map<std::string, int> lines;
@@ -78,7 +72,7 @@ TEST(TwoRunsInOneFolder, EveryLineOfTheLogIsALineOfOneRun) {
     // Each program on its own.
     std::map<std::string, int> alone;
     for (const Program* p : {&kRegression, &kTwoSamples}) {
-        const fs::path dir = folderWithExamples();
+        const fs::path dir = kx::testing::freshFolderWith(KX_EXAMPLES_DIR);
         ASSERT_EQ(finish(start(*p, dir)), 0) << p->name;
         for (const auto& [line, n] : linesOf(kx::testing::readFile(dir / "KX.LOG"))) alone[line] += n;
         fs::remove_all(dir);
@@ -86,7 +80,7 @@ TEST(TwoRunsInOneFolder, EveryLineOfTheLogIsALineOfOneRun) {
     ASSERT_GT(alone.size(), 1000u);
 
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        const fs::path dir = folderWithExamples();
+        const fs::path dir = kx::testing::freshFolderWith(KX_EXAMPLES_DIR);
         const pid_t a = start(kRegression, dir), b = start(kTwoSamples, dir);
         EXPECT_EQ(finish(a), 0);
         EXPECT_EQ(finish(b), 0);
