@@ -1,8 +1,5 @@
 #include "logfil.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "io.h"
@@ -32,14 +29,7 @@ void LOGFIL(int& IFLAG, LogFailureNotice notice) {
         stopFailed();
     }
     attachRunLog(f);
-    // A last line without its line end is ended, so that the banner starts
-    // on a line of its own; the line end goes out with the banner.
-    struct stat st;
-    char last = '\n';
-    if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && pread(fileno(f), &last, 1, st.st_size - 1) == 1) {
-        if (last == '\r') runLog().write("\n");
-        else if (last != '\n') runLog().write("\r\n");
-    }
+    endLastLine();
     out.log("(2/,' #############################################################',/,"
             "' #############################################################',/,"
             "' ##                    NEW KX ANALYSIS                      ##',/,"

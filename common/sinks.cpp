@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +40,43 @@ void cutToWholeLine(int fd, std::string_view written) {
     (void)!ftruncate(fd, end - static_cast<off_t>(written.size() - kept));
 }
 
+// While it lives, the runs that write to one run log take turns: a block
+// of lines is written, or the end of the log looked at, by one run at a
+// time.  Another run may otherwise see a block that is still being copied
+// in, cut at a page, and take it for a last line without its line end.  A
+// log held by something other than a run (another program's lock) is
+// waited for a second at most, and then written all the same.
+class LogHeld {
+public:
+    explicit LogHeld(int fd) : fd_(fd) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file that cannot be locked
+            usleep(1000);
+        }
+    }
+    ~LogHeld() {
+        if (held_) flock(fd_, LOCK_UN);
+    }
+    LogHeld(const LogHeld&) = delete;
+    LogHeld& operator=(const LogHeld&) = delete;
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
 // All of `bytes` to the descriptor, in one write where the system takes
-// them whole (a regular file does, short of a full disk), with the signals
-// that end a run held back until they are written; false when they do not
-// all reach it, and then the file ends at the last whole line that did.
+// them whole (a regular file does, short of a full disk), with the log held
+// and the signals that end a run held back until they are written; false
+// when they do not all reach it, and then the file ends at the last whole
+// line that did.
 bool writeAll(int fd, std::string_view bytes) {
     EndingSignalsHeld held;
+    LogHeld turn(fd);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -239,6 +271,21 @@ void attachRunLog(std::FILE* f) {
     runLog() = Sink::wholeLines(f, kRunLogFailure);
     struct stat st;
     runLogLengthAtOpen = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+}
+
+void endLastLine() {
+    std::FILE* f = runLog().file();
+    if (!f) return;
+    const int fd = fileno(f);
+    const char* lineEnd = "";
+    {
+        LogHeld turn(fd);
+        struct stat st;
+        char last = '\n';
+        if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1)
+            lineEnd = last == '\r' ? "\n" : last != '\n' ? "\r\n" : "";
+    }
+    runLog().write(lineEnd);
 }
 
 void withdrawRunLog() {

@@ -205,6 +205,10 @@ void finishRun();
 // lines (Sink::wholeLines).  Its length now is kept: withdrawRunLog cuts it
 // back to it.
 void attachRunLog(std::FILE* f);
+// Ends the run log's last line where it lacks its line end (an earlier run
+// that was stopped, an edit by hand), so that what this run writes starts
+// on a line of its own; the line end goes out with the next block.
+void endLastLine();
 // Takes back everything this run has written to the run log (the file
 // returns to the length it had when it was attached) and closes it; later
 // writes to it are dropped.  For a run log that turns out to be the data

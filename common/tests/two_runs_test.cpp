@@ -4,6 +4,7 @@
 // (SKIP 1), so that both write large blocks of lines at the same time; the
 // lines each writes on its own, in a folder of its own, are the reference.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transcript.h"
@@ -98,6 +100,32 @@ TEST(TwoRunsInOneFolder, EveryLineOfTheLogIsALineOfOneRun) {
         EXPECT_EQ(strange, 0) << "attempt " << attempt;
         EXPECT_EQ(together.size(), alone.size()) << "attempt " << attempt;
     }
+}
+
+// A run that starts while another is writing a block of lines to the log
+// looks at the log's end only once that block is whole: a block still
+// being copied in, cut at a page, is not taken for a last line without its
+// line end.  Here the test plays the other run: it holds the log while its
+// last line is still unfinished, and finishes it before it lets go.
+TEST(TwoRunsInOneFolder, ALineBeingWrittenIsNotTakenForAnUnfinishedOne) {
+    const fs::path dir = kx::testing::freshFolder();
+    const fs::path log = dir / "KX.LOG";
+    std::ofstream(log, std::ios::binary) << "Earlier run\r\nHalf a li";
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    const pid_t pid = start(Program{"KX2Samp", "\nn\n"}, dir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(write(fd, "ne\r\n", 4), 4);
+    flock(fd, LOCK_UN);
+    close(fd);
+    EXPECT_EQ(finish(pid), 0);
+    const std::string text = kx::testing::readFile(log);
+    fs::remove_all(dir);
+    // The new run's box follows the finished line, after the two empty
+    // lines it starts with, and nothing else.
+    const std::string box = "Earlier run\r\nHalf a line\r\n\r\n\r\n " + std::string(61, '#') + "\r\n";
+    EXPECT_EQ(text.substr(0, box.size()), box);
 }
 
 }  // namespace
