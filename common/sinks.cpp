@@ -45,18 +45,21 @@ void cutToWholeLine(int fd, std::string_view written) {
 // time.  Another run may otherwise see a block that is still being copied
 // in, cut at a page, and take it for a last line without its line end.  A
 // log held by something other than a run (another program's lock) is
-// waited for a second at most, and then written all the same.
+// waited for a second at most, and then written all the same, for the rest
+// of the run without waiting again.
 class LogHeld {
 public:
     explicit LogHeld(int fd) : fd_(fd) {
+        static bool heldElsewhere = false;
         for (int tries = 0; tries < 1000; ++tries) {
             if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 held_ = true;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file that cannot be locked
+            if ((errno != EWOULDBLOCK && errno != EINTR) || heldElsewhere) return;  // cannot be locked, or not soon
             usleep(1000);
         }
+        heldElsewhere = true;
     }
     ~LogHeld() {
         if (held_) flock(fd_, LOCK_UN);
