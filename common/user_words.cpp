@@ -9,17 +9,24 @@ namespace {
 // A count as the banners write the limits: 50,000; numbers of four digits
 // stand without a comma, as in "5000 cases".
 std::string grouped(long long n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    if (digits.size() > 4)
-        for (std::size_t at = digits.size() - 3; at > 0; at = at > 3 ? at - 3 : 0) digits.insert(at, ",");
-    return (n < 0 ? "-" : "") + digits;
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    const bool commas = digits.size() > 4;
+    std::string text = n < 0 ? "-" : "";
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (commas && k > 0 && (digits.size() - k) % 3 == 0) text += ',';
+        text += digits[k];
+    }
+    return text;
 }
+
+// "1 case", "5000 cases".
+std::string counted(long long n, const char* noun) { return grouped(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 }  // namespace
 
 void tooManyValues(const Vec<Real>& store, long long index, int NCASE, int NVAR) {
-    outOfBounds("More than " + grouped(store.size()) + " values in the data file: " + grouped(NCASE) + " cases of " +
-                    grouped(NVAR) + " variables",
+    outOfBounds("More than " + grouped(store.size()) + " values in the data file: " + counted(NCASE, "case") + " of " +
+                    counted(NVAR, "variable"),
                 store.name(), static_cast<long>(index), 1, store.size());
 }
 

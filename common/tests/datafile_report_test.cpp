@@ -176,6 +176,17 @@ std::vector<Row> limitRows() {
     // case 1001 (value 1000 x 50 + 1) is the first beyond it.
     const std::string slashed = "Slash\n5000 50\n1 2 3 /\n";
     return {
+        // A count of one takes the singular.
+        {"one_case_of_more_values_than_the_store_holds", "KX1Samp",
+         "Wide\n1 50001\n" + repeated("1 1 1 1 1 1 1 1 1 1\n", 5000) + "1\n", oneSample,
+         "*ERR* AB-01 More than 50,000 values in the data file: 1 case of 50,001 variables "
+         "(data file 'data.dat', line 5003, case 1 of 1, variable 50001) "
+         "[Index 50001 outside the bounds 1 to 50000 of DATA]"},
+        {"more_cases_of_one_variable_than_the_store_holds", "KX1Samp", "Long\n50001 1\n" + repeated("1\n", 50001),
+         oneSample,
+         "*ERR* AB-01 More than 50,000 values in the data file: 50,001 cases of 1 variable "
+         "(data file 'data.dat', line 50003, case 50001 of 50001, variable 1) "
+         "[Index 50001 outside the bounds 1 to 50000 of DATA]"},
         // Arrays of one element a case or a variable, 5000 of them.
         {"kx1samp_cases", "KX1Samp", "Big\n5001 1\n" + repeated("1\n", 5001), oneSample,
          "*ERR* AB-01 More than 5000 cases in the data file: 5001 [Index 5001 outside the bounds 1 to 5000 of X]",
