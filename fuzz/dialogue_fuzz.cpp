@@ -92,6 +92,13 @@ void writeFile(const fs::path& p, const char* data, std::size_t n) {
     if (!out) fail("cannot write a file in the work folder");
 }
 
+// A new folder named `prefix` and six characters that make it unique.
+fs::path freshFolder(const fs::path& prefix) {
+    std::string name = prefix.string() + "XXXXXX";
+    if (!mkdtemp(name.data())) fail("cannot make a work folder");
+    return name;
+}
+
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -264,15 +271,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* t = std::getenv("KX_FUZZ_TIME_LIMIT")) s.seconds = std::max(0.1, std::atof(t));
     if (const char* m = std::getenv("KX_FUZZ_OUTPUT_LIMIT"))
         s.outputLimit = static_cast<std::size_t>(std::max(1, std::atoi(m))) << 20;
+    // A folder of its own under KX_FUZZ_WORK, or under the temporary
+    // folder, which other runs and other users share: never a fixed name.
     const char* base = std::getenv("KX_FUZZ_WORK");
-    s.work = fs::absolute(base ? base : fs::temp_directory_path()) /
-             ("kx-dialogue-" + fs::path(s.program).filename().string() + "-" + std::to_string(getpid()));
+    const fs::path under = fs::absolute(base ? base : fs::temp_directory_path());
+    fs::create_directories(under);
+    s.work = freshFolder(under / ("kx-dialogue-" + fs::path(s.program).filename().string() + "-"));
     s.run = s.work / "run";
     s.answers = s.work / "answers";
     s.errors = s.work / "stderr";
     s.console = s.work / "console";
     const char* slow = std::getenv("KX_FUZZ_SLOW");
-    s.slow = slow && *slow ? fs::absolute(slow) : s.work.parent_path() / "slow";
+    if (slow && *slow) {
+        s.slow = fs::absolute(slow);
+    } else if (base) {
+        s.slow = under / "slow";
+    }  // otherwise a folder of its own, made when an input is first kept
     fs::create_directories(s.run);
     s.coverageFd = high(memfd_create("kx-coverage", MFD_CLOEXEC));
     if (s.coverageFd < 0 || ftruncate(s.coverageFd, kMapSize) != 0) fail("no coverage map");
@@ -333,6 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // input and breed more like it.
     if (!o.timedOut) std::memcpy(extra, s.coverage, kMapSize);
     if (o.timedOut) {
+        if (s.slow.empty()) s.slow = freshFolder(fs::temp_directory_path() / "kx-dialogue-slow-");
         fs::create_directories(s.slow);
         const fs::path keep = s.slow / ("slow-" + fs::path(s.program).filename().string() + "-" +
                                         std::to_string(std::hash<std::string>{}(std::string(bytes, size))));

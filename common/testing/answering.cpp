@@ -120,7 +120,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 AnsweredRun runAnswering(const fs::path& binary, const fs::path& dir, const std::vector<std::string>& answers,
                          std::chrono::milliseconds limit) {
-    const fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
+    const SideFolder side;
+    const fs::path console = side / "console";
     AnsweredRun r;
     {
         Child child(fs::absolute(binary), dir, console);
@@ -152,7 +153,6 @@ AnsweredRun runAnswering(const fs::path& binary, const fs::path& dir, const std:
         r.status = child.status();
     }
     r.console = readFile(console);
-    fs::remove(console);
     return r;
 }
 

@@ -159,8 +159,9 @@ Run runProgram(const fs::path& binary, const std::map<std::string, std::string>&
         fs::create_directories((dir / name).parent_path());
         std::ofstream(dir / name, std::ios::binary) << content;
     }
-    fs::path in = dir.parent_path() / (dir.filename().string() + ".answers");
-    fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
+    const SideFolder side;
+    const fs::path in = side / "answers";
+    const fs::path console = side / "console";
     std::ofstream(in, std::ios::binary) << answers;
     Run r;
     const Ended ended = runIn(fs::absolute(binary), dir, in, console, settings);
@@ -171,8 +172,6 @@ Run runProgram(const fs::path& binary, const std::map<std::string, std::string>&
     for (const auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file()) r.files[e.path().filename().string()] = readFile(e.path());
     fs::remove_all(dir);
-    fs::remove(in);
-    fs::remove(console);
     return r;
 }
 
@@ -279,7 +278,8 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
     o.skipped = cannotRun(caseDir, fileSizeLimit);
     if (!o.skipped.empty()) return o;
     fs::path dir = freshFolder();
-    fs::path console = dir.parent_path() / (dir.filename().string() + ".console");
+    const SideFolder side;
+    const fs::path console = side / "console";
     // Links stay links: an output file may lead to a device.
     const auto copying =
         fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks;
@@ -329,7 +329,6 @@ Outcome runCase(const fs::path& binary, const fs::path& caseDir, const fs::path&
         for (const auto& e : fs::directory_iterator(dir)) fs::copy(e.path(), keep / e.path().filename(), copying);
     }
     fs::remove_all(dir);
-    fs::remove(console);
     return o;
 }
 

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kx::testing {
@@ -38,6 +39,24 @@ std::filesystem::path freshFolder();
 // A new folder there holding a copy of the folder `examples` as examples/
 // (the examples' answers name their data files so).
 std::filesystem::path freshFolderWith(const std::filesystem::path& examples);
+
+// A fresh folder of its own for what the harness keeps of one run (the
+// answers fed, the console caught), apart from the program's folder, which
+// holds only what the run finds and leaves; gone with the object.
+class SideFolder {
+public:
+    SideFolder() : path_(freshFolder()) {}
+    ~SideFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    SideFolder(const SideFolder&) = delete;
+    SideFolder& operator=(const SideFolder&) = delete;
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The whole content of a file, bytes as they are ("" when it is missing).
 std::string readFile(const std::filesystem::path& p);

@@ -18,6 +18,7 @@
 
 #include "datafile.h"
 #include "text_source.h"
+#include "transcript.h"
 #include "expect_stop.h"
 #include "intake.h"
 #include "logfil.h"
@@ -614,8 +615,7 @@ std::string slurp(const fs::path& p) {
 class RunLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/kxlog.XXXXXX";
-        dir = mkdtemp(templ);
+        dir = kx::testing::freshFolder();
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;

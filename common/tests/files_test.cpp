@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "io.h"
+#include "transcript.h"
 
 namespace kx {
 namespace {
@@ -45,8 +46,7 @@ TEST(Files, ScratchFileHasNoNameFromTheStart) {
 }
 
 TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
-    char templ[] = "/tmp/kxfiles.XXXXXX";
-    std::string dir = mkdtemp(templ);
+    std::string dir = kx::testing::freshFolder().string();
     std::string name = dir + "/OUT.DAT";
     for (const char* text : {"a much longer first content\r\n", "short\r\n"}) {
         std::FILE* f = openReplace(name);
@@ -69,11 +69,7 @@ TEST(Files, OutputFileIsReplacedAndMissingFilesDoNotOpen) {
     rmdir(dir.c_str());
 }
 
-// A new empty folder for the files of one test.
-std::filesystem::path freshFolder() {
-    char templ[] = "/tmp/kxfiles.XXXXXX";
-    return mkdtemp(templ);
-}
+using kx::testing::freshFolder;
 
 TEST(Files, TheSameFileWhateverTheName) {
     namespace fs = std::filesystem;

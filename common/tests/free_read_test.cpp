@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "io.h"
 #include "text_source.h"
+#include "transcript.h"
 
 namespace kx {
 namespace {
@@ -172,9 +174,11 @@ TEST(FreeReadDeathTest, RealsBeyondSinglePrecision) {
 
     // Typed answers go through the same reader.
     auto typed = [](const char* text) {
-        const std::string path = ::testing::TempDir() + "kx_typed_answer";
+        const std::filesystem::path dir = kx::testing::freshFolder();
+        const std::string path = (dir / "answers").string();
         std::ofstream(path) << text;
         std::freopen(path.c_str(), "r", stdin);
+        std::filesystem::remove_all(dir);  // the stream keeps the file open
         return readReal();
     };
     EXPECT_ERROR_STOP(typed("1e39\n"), "IO-02 Value not of the required form \\(a number\\): '1e39'");

@@ -23,6 +23,7 @@
 #include "errorstop.h"
 #include "io.h"
 #include "text_source.h"
+#include "transcript.h"
 
 namespace kx {
 namespace {
@@ -204,8 +205,7 @@ TEST(WholeLinesDeathTest, AFailedWriteLeavesTheFileEndingAtAWholeLine) {
         {3000, 999},       // all is held back until the completion
         {3000, 3005},      // only the unfinished line fails
     };
-    char templ[] = "/tmp/kxsinks.XXXXXX";
-    const std::string dir = mkdtemp(templ);
+    const std::string dir = kx::testing::freshFolder().string();
     const std::string path = dir + "/KX.LOG";
     for (const Case& c : cases) {
         const std::vector<std::string> lines = numberedLines(c.lineBytes);

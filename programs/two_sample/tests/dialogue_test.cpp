@@ -204,9 +204,7 @@ class Dialogue : public ::testing::TestWithParam<Row> {};
 TEST_P(Dialogue, MatchesExactly) {
     const Row& row = GetParam();
     const fs::path start = fs::path(KX_DIALOGUE_DIR);
-    const fs::path dir =
-        fs::temp_directory_path() / ("kx2samp_dialogue_" + std::string(row.name) + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = kx::testing::freshFolder();
     fs::create_directories(dir / "files");
     std::ofstream(dir / "files" / "dialogue.dat", std::ios::binary) << "Dialogue\n4 3\n" << row.values;
     std::ofstream(dir / "answers", std::ios::binary) << "\n\ndialogue.dat\n" << row.confirm << "\n" << row.answers;
