@@ -38,6 +38,15 @@ bool controlSequence(std::string_view s, std::size_t n) {
     return false;
 }
 
+// True when no byte of `s` needs a look: printable ASCII and tabs only.
+bool plainAscii(std::string_view s) {
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t') || b >= 0x7F) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TextPiece firstPiece(std::string_view text) {
@@ -48,6 +57,22 @@ TextPiece firstPiece(std::string_view text) {
     if (const std::size_t n = utf8Sequence(text))
         return {controlSequence(text, n) ? PieceKind::Control : PieceKind::Printable, n};
     return {lead <= 0x9F ? PieceKind::Control : PieceKind::Stray, 1};
+}
+
+void appendShown(std::string& out, std::string_view text) {
+    if (plainAscii(text)) {
+        out.append(text);
+        return;
+    }
+    while (!text.empty()) {
+        const TextPiece piece = firstPiece(text);
+        if (piece.kind == PieceKind::Control) {
+            out.append(piece.length, '?');
+        } else {
+            out.append(text.substr(0, piece.length));
+        }
+        text.remove_prefix(piece.length);
+    }
 }
 
 }  // namespace kx

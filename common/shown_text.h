@@ -2,12 +2,15 @@
 // shows them: printable characters (ASCII and every character of valid
 // UTF-8 that is neither a control nor a mark that reorders text), tabs,
 // controls that would act on a terminal, and stray bytes that are not
-// UTF-8.  The error stop's report shows every byte that is not printable
-// as \xNN.
+// UTF-8.  One classification serves every place that shows such a text:
+// the lines written through layouts (a control shown as '?', one for one
+// byte, so that a fixed layout keeps its columns) and the error stop's
+// report (every byte that is not printable shown as \xNN).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kx {
@@ -39,5 +42,9 @@ struct TextPiece {
     std::size_t length;
 };
 TextPiece firstPiece(std::string_view text);
+
+// Appends the text as a line shows it: every byte of a control '?', every
+// other byte as it is (UTF-8 letters, tabs and stray bytes included).
+void appendShown(std::string& out, std::string_view text);
 
 }  // namespace kx
