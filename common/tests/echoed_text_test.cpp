@@ -33,8 +33,8 @@ const std::string kShown = "?]0;pw?" "???" "d\xc3\xa9j\xc3\xa0" "??" "2J";
 // What must not reach the console or a file.
 const char* const kControls[] = {"\x1b", "\x07", "\xe2\x80\xae", "\xc2\x9b"};
 
-const std::vector<std::string> kPrograms = {"KX1Samp", "KX2Samp", "KXRegr",  "KXAnova", "KXMult", "KXChiSq",
-                                 "KXSpace", "KXTS",    "KXDist", "KXMant",  "KXMant1"};
+const std::vector<std::string> kPrograms = {"KX1Samp", "KX2Samp", "KXRegr", "KXAnova", "KXMult", "KXChiSq",
+                                            "KXSpace", "KXTS",    "KXDist", "KXMant",  "KXMant1"};
 
 std::string example(const std::string& name) { return kx::testing::readFile(fs::path(KX_EXAMPLES_DIR) / name); }
 
@@ -44,7 +44,8 @@ std::string retitled(const std::string& program, const std::string& title) {
     return title + data.substr(data.find('\n'));
 }
 
-// The example's answers, `from` replaced by `to` wherever a whole line.
+// The example's answers, each line that is a key of `replace` replaced by
+// its value.
 std::string answersWith(const std::string& program, const std::map<std::string, std::string>& replace) {
     std::string answers;
     for (std::string line : kx::testing::splitLines(example(program + ".answers"))) {
