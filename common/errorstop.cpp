@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io.h"
+#include "shown_text.h"
 
 #ifndef KX_SOURCE_ROOT
 #define KX_SOURCE_ROOT ""
@@ -167,50 +168,22 @@ std::string errorTag(ErrorCode code) {
     return "XX-00";
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at the start of `s` that does not
-// encode a C1 control; 0 when there is none.
-std::size_t printableSequence(std::string_view s) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(0);
-    std::size_t n;
-    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (lead >= 0x20 && lead < 0x7F) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
-    else return 0;  // a control, DEL, a byte that cannot lead
-    // No longer form than needed, no surrogate, nothing beyond U+10FFFF,
-    // and no C1 control (C2 80 to C2 9F).
-    if (lead == 0xC2) lo = 0xA0;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-    if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
-    return n;
-}
-
-}  // namespace
-
 std::string shownInReport(std::string_view message) {
     static const char hex[] = "0123456789abcdef";
     std::string shown;
     while (!message.empty()) {
-        std::size_t n = printableSequence(message);
-        if (n > 0) {
-            shown.append(message.substr(0, n));
+        const TextPiece piece = firstPiece(message);
+        if (piece.kind == PieceKind::Printable) {
+            shown.append(message.substr(0, piece.length));
         } else {
-            const unsigned char b = static_cast<unsigned char>(message[0]);
-            shown += "\\x";
-            shown += hex[b >> 4];
-            shown += hex[b & 15];
-            n = 1;
+            for (std::size_t k = 0; k < piece.length; ++k) {
+                const auto b = static_cast<unsigned char>(message[k]);
+                shown += "\\x";
+                shown += hex[b >> 4];
+                shown += hex[b & 15];
+            }
         }
-        message.remove_prefix(n);
+        message.remove_prefix(piece.length);
     }
     return shown;
 }

@@ -145,13 +145,14 @@ bool FirstStop::attempt(std::int64_t item, F&& f) {
     return true;
 }
 
-// The message as the report shows it: every byte that is a control
-// character (0x00 to 0x1F, 0x7F), that is not part of a valid UTF-8
-// sequence, or that belongs to the UTF-8 form of a C1 control (U+0080 to
-// U+009F) is written \xNN (two lower-case hex digits), so that what a data
-// file or an answer holds can neither hide in the report nor act on the
-// terminal; valid UTF-8 text (a file name such as données.dat) stays as it
-// is.
+// The message as the report shows it: every byte that is not printable
+// text (shown_text.h: a control character 0x00 to 0x1F or 0x7F, the tab
+// included, a byte that is not part of a valid UTF-8 sequence, and the
+// UTF-8 form of a C1 control, U+0080 to U+009F, or of a mark that reorders
+// text, U+202A to U+202E and U+2066 to U+2069) is written \xNN (two
+// lower-case hex digits), so that what a data file or an answer holds can
+// neither hide in the report nor act on the terminal; valid UTF-8 text (a
+// file name such as données.dat) stays as it is.
 std::string shownInReport(std::string_view message);
 
 // Reads the debug information that the report names the source lines from

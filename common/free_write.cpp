@@ -124,7 +124,7 @@ void freeFormat(std::string& all, const FreeItem* items, std::size_t n) {
     freeLines(all, n, [items](std::size_t k, std::string& text) {
         const Value& v = items[k].v;
         if (v.kind == Value::Kind::Text) {
-            text.assign(v.s);
+            field::A(text, -1, v.s);
         } else if (v.kind == Value::Kind::Int) {
             field::I(text, 12, v.i);
         } else {

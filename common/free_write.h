@@ -1,6 +1,7 @@
 // Free-form writing: the short notices written without a layout and the
-// records of the scratch file.  Texts as they are, INTEGERs in 12 columns,
-// REALs in 16; a write ends its line.
+// records of the scratch file.  Texts as they are (a control byte shown as
+// '?', as the A field shows it), INTEGERs in 12 columns, REALs in 16; a
+// write ends its line.
 #pragma once
 
 #include <cstdint>

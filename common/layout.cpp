@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "errorstop.h"
+#include "shown_text.h"
 
 namespace kx {
 
@@ -282,14 +283,18 @@ void G(std::string& out, int w, int d, float v) {
     E(out, w, d, v);
 }
 
+// Texts reach a line through this field alone, those from a data file or
+// an answer among them (a title, a file name): a control in them is shown
+// as '?', one for one byte, so that it cannot act on the terminal or on
+// whoever shows the file, and the field keeps its width.
 void A(std::string& out, int w, std::string_view s) {
     if (w < 0) {
-        out.append(s);
+        appendShown(out, s);
     } else if (static_cast<std::size_t>(w) > s.size()) {
         out.append(static_cast<std::size_t>(w) - s.size(), ' ');
-        out.append(s);
+        appendShown(out, s);
     } else {
-        out.append(s.substr(0, static_cast<std::size_t>(w)));
+        appendShown(out, s.substr(0, static_cast<std::size_t>(w)));
     }
 }
 

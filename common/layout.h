@@ -7,6 +7,10 @@
 // Gw.d, A and Aw, each field with an optional repeat count.  When the
 // closing parenthesis is reached with values left, the layout is used again
 // from its last top-level group on a new line.
+//
+// A text value goes into its line with every control byte shown as '?'
+// (shown_text.h), one for one byte: a data file's title or a typed name can
+// then neither act on the terminal nor move the columns after it.
 #pragma once
 
 #include <cstdint>

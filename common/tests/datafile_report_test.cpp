@@ -144,6 +144,13 @@ std::vector<Row> rows() {
          "*ERR* IO-02 Value not of the required form (a number): '4\xc2\xb0\\x00' "
          "(data file 'donn\xc3\xa9" "es.dat', line 4, case 2 of 2, variable 2)",
          nullptr, "donn\xc3\xa9" "es.dat"},
+        // The marks that make text read in another direction are shown
+        // escaped too, in a value and in the file's name.
+        {"marks_that_reorder_text", "kx_intake_driver", "Sites\n2 2\n1 2\n3 4\xe2\x80\xae" "5\n",
+         opening("\xe2\x81\xa7" "tad.x\xe2\x81\xa9"),
+         "*ERR* IO-02 Value not of the required form (a number): '4\\xe2\\x80\\xae5' "
+         "(data file '\\xe2\\x81\\xa7tad.x\\xe2\\x81\\xa9', line 4, case 2 of 2, variable 2)",
+         nullptr, "\xe2\x81\xa7" "tad.x\xe2\x81\xa9"},
         {"typed_escape_sequence", "kx_intake_driver", "Sites\n2 1\n1\n2\n", kOpen + "L\n\x1b]0;x\a\n",
          "*ERR* IO-02 Value not of the required form (an integer): '\\x1b]0;x\\x07'"},
         // Answers typed at the console: the reports name no file.
