@@ -162,6 +162,7 @@ std::string errorTag(ErrorCode code) {
         case ErrorCode::Logarithm: return "MA-02";
         case ErrorCode::Power: return "MA-03";
         case ErrorCode::IntegerDivide: return "MA-04";
+        case ErrorCode::Range: return "MA-05";
         case ErrorCode::LayoutSyntax: return "LF-01";
         case ErrorCode::LayoutValue: return "LF-02";
     }

@@ -1,6 +1,6 @@
 // The error stop: the end of a run on input that cannot be read, an array
-// index outside its bounds, or an impossible square root, logarithm or
-// power.  The report goes to the console only:
+// index outside its bounds, an impossible square root, logarithm or power,
+// or a value formed from the data beyond the range of single precision.  The report goes to the console only:
 //   *ERR* AB-01 <message>
 // A fault that the user's data or answers can reach is told in the user's
 // words, and the program's own names for it follow as the detail:
@@ -37,6 +37,7 @@ enum class ErrorCode {
     Logarithm,      // MA-02
     Power,          // MA-03
     IntegerDivide,  // MA-04
+    Range,          // MA-05: a value formed from the data beyond the range of single precision
     LayoutSyntax,   // LF-01
     LayoutValue,    // LF-02
 };

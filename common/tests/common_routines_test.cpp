@@ -409,6 +409,65 @@ TEST(StandardError, RootOfTheVarianceOrTheReasonThereIsNone) {
                       "\\[square root of -inf\\]\r");
 }
 
+// The standard error of a coefficient whose variance is +inf: squares
+// beyond the largest REAL in the fit, no standard error.
+TEST(StandardError, AnInfiniteVarianceStops) {
+    EXPECT_ERROR_STOP(standardError(Real(std::numeric_limits<float>::infinity()), "X(2)"),
+                      "MA-01 Variance of coefficient X\\(2\\) not finite: values too large for single precision "
+                      "\\[square root of inf\\]\r");
+}
+
+// A sum of squares or products within the range of a REAL passes; one
+// beyond it (an infinity, a not-a-number, a double above the largest
+// REAL) ends the run with whose it is and its value.  At the small end a
+// sum below the smallest normal REAL ends the run only when its values are
+// not all zero, and the values are looked at only then.
+TEST(SumsInRange, BeyondTheLargestOrLostBelowTheSmallest) {
+    const float largest = std::numeric_limits<float>::max(), smallest = std::numeric_limits<float>::min();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto neverAsked = [] {
+        ADD_FAILURE() << "the values were looked at";
+        return true;
+    };
+    finiteSum(largest, "S", "Sum of squares of Y");
+    finiteSum(-largest, "S", "Sum of products of X(1) and Y");
+    sumInRange(smallest, "S", "Sum of squares of Y", neverAsked);
+    sumInRange(1.0E30, "S", "Sum of squares of Y", neverAsked);
+    // Values all zero: a sum of 0 has lost nothing.
+    sumNotLost(0.0, "S", "Sum of squares of Y", [] { return false; });
+    finiteResult(1.0E300, "TDET", "Determinant", "double");
+
+    EXPECT_ERROR_STOP(finiteSum(inf, "TSS", "Sum of squares of Y"),
+                      "MA-05 Sum of squares of Y not finite: values too large for single precision \\[TSS = inf\\]\r");
+    EXPECT_ERROR_STOP(finiteSum(Real(inf - inf).f(), "XDX(2,1)", [] { return std::string("Sum of products"); }),
+                      "MA-05 Sum of products not finite: values too large for single precision "
+                      "\\[XDX\\(2,1\\) = -nan\\]\r");
+    // A sum held in double is shown as the double it is.
+    EXPECT_ERROR_STOP(finiteSum(4.0E38, "SYY", "Sum of squares of the dependent distances"),
+                      "MA-05 Sum of squares of the dependent distances not finite: values too large for single "
+                      "precision \\[SYY = 4e\\+38\\]\r");
+    EXPECT_ERROR_STOP(sumInRange(smallest / 2.0f, "XDX(1,1)", "Sum of squares of X(1)", [] { return true; }),
+                      "MA-05 Sum of squares of X\\(1\\) lost: values too small for single precision "
+                      "\\[XDX\\(1,1\\) = 5\\.877472e-39\\]\r");
+    EXPECT_ERROR_STOP(sumNotLost(0.0, "SXX", "Sum of squares of X", [] { return true; }),
+                      "MA-05 Sum of squares of X lost: values too small for single precision \\[SXX = 0\\]\r");
+    EXPECT_ERROR_STOP(finiteResult(2.0 * largest, "BETA(1)", "Coefficient of X(1)"),
+                      "MA-05 Coefficient of X\\(1\\) not finite: values too large for single precision "
+                      "\\[BETA\\(1\\) = 6\\.805646932770577e\\+38\\]\r");
+    EXPECT_ERROR_STOP(finiteResult(std::numeric_limits<double>::infinity(), "TDET", "Determinant", "double"),
+                      "MA-05 Determinant not finite: values too large for double precision \\[TDET = inf\\]\r");
+}
+
+TEST(SumsInRange, AnyNonzeroLooksAtTheFirstN) {
+    Vec<Real> x("x", 4);
+    x(1) = -0.0f;
+    x(2) = 0.0f;
+    x(3) = 0.0f;
+    x(4) = 1.0E-45f;  // beyond n = 3
+    EXPECT_FALSE(anyNonzero(x, 3));
+    EXPECT_TRUE(anyNonzero(x, 4));
+}
+
 TEST(Sort, AscendingWithSignedZerosAndNaNFirst) {
     Vec<Real> A("A", 8);
     const float nan = Real(0.0f).f() / Real(0.0f).f();

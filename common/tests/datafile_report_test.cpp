@@ -14,10 +14,23 @@
 // of the square root.  The routine lines after it name the routine that
 // met the fault, not the routines that word the report.
 //
+// And where a sum of the data's squares or products that a statistic is
+// built on leaves the range of single precision: beyond the largest REAL,
+// or, for a sum that the statistic divides by, below the smallest normal
+// REAL from values that are not all zero.  The run ends at the sum of the
+// observed data, before the statistic is written, with whose sum it is and
+// whether the values are too large or too small; degenerate data (values
+// all equal, a sum of exact zeros) keep the not-a-number of their
+// statistics and their end.
+//
 // Each row runs a real program in a fresh folder and compares the report's
-// first line exactly.
+// first line exactly; the run log, which never holds the report, ends at a
+// whole line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -43,6 +56,9 @@ struct Row {
     std::string report;             // the first line of the report, without its CR LF
     const char* routine = nullptr;  // the file of the first routine line, where checked
     std::string file = "data.dat";  // the data file's name in the folder
+    // A line the run has not written when it ends: the report comes before
+    // it (where checked).
+    const char* notWritten = nullptr;
 };
 
 // The text of a literal that holds a NUL byte.
@@ -59,6 +75,60 @@ std::string repeated(const std::string& line, int times) {
     for (int k = 0; k < times; ++k) text += line;
     return text;
 }
+
+// The text of a file of examples/.
+std::string exampleFile(const std::string& name) { return kx::testing::readFile(fs::path(KX_EXAMPLES_DIR) / name); }
+
+// The data file of an example with its values changed: `edit` receives
+// the value of case I, variable J (its text) and gives the text written in
+// its place.  The title and the counts stay as they are; the values are
+// written a case to a line.
+template <class Edit>
+std::string exampleData(const std::string& program, Edit edit) {
+    const std::string text = exampleFile(program + ".dat");
+    std::size_t at = text.find('\n');
+    at = text.find('\n', at + 1);
+    const std::string head = text.substr(0, at + 1);
+    int NCASE = 0, NVAR = 0;
+    std::sscanf(head.substr(head.find('\n') + 1).c_str(), "%d%*[ ,]%d", &NCASE, &NVAR);
+    std::vector<std::string> values;
+    std::string value;
+    for (std::size_t k = at + 1; k <= text.size(); ++k) {
+        const char c = k < text.size() ? text[k] : ' ';
+        if (c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t') {
+            if (!value.empty()) values.push_back(value);
+            value.clear();
+        } else {
+            value += c;
+        }
+    }
+    std::string data = head;
+    for (int I = 1; I <= NCASE; ++I) {
+        for (int J = 1; J <= NVAR; ++J)
+            data += (J > 1 ? " " : "") + edit(I, J, values.at(static_cast<std::size_t>((I - 1) * NVAR + J - 1)));
+        data += "\n";
+    }
+    return data;
+}
+
+// The example's data with case I, variable J set to `text`.
+std::string exampleWith(const std::string& program, int I, int J, const std::string& text) {
+    return exampleData(program, [&](int i, int j, const std::string& v) { return i == I && j == J ? text : v; });
+}
+
+// The example's data with every value of the variables `J` multiplied by
+// `factor` (the product written with the shortest text that reads back as
+// it in double precision).
+std::string exampleScaled(const std::string& program, std::vector<int> J, double factor) {
+    return exampleData(program, [&](int, int j, const std::string& v) {
+        if (std::find(J.begin(), J.end(), j) == J.end()) return v;
+        char digits[32];
+        return std::string(digits, std::to_chars(digits, digits + sizeof digits, std::stod(v) * factor).ptr);
+    });
+}
+
+// An example's answers, which name its data file examples/<program>.dat.
+std::string exampleAnswers(const std::string& program) { return exampleFile(program + ".answers"); }
 
 std::vector<Row> rows() {
     const std::string eightCases =
@@ -280,6 +350,163 @@ std::vector<Row> limitRows() {
     };
 }
 
+// Sums of the data's squares and products beyond the range of single
+// precision: on the examples of the programs with one value made large
+// (2E19, whose square passes the largest REAL, 3.4E38) or a variable made
+// small (times 1E-22: squares near 1E-44, below the smallest normal REAL,
+// 1.2E-38), as users met them, and on small files worked out by hand.
+// Details that are not 0 or inf were worked out in single precision with
+// the reference arithmetic of tools/reference/kxref.py (centring, squares
+// and their sums in case order; KXMant's sums in double, its values after
+// the scratch file's free-form round trip), and are written as the
+// shortest text that reads back as that REAL.  KXChiSq has no such row: its
+// counts are 16-bit whole numbers, whose chi-squared sums cannot leave the
+// range; KXDist's distances have theirs among the limits above.
+std::vector<Row> rangeRows() {
+    auto example = [](const char* name, const char* program, const std::string& data, const std::string& report,
+                      const char* routine, const char* notWritten) {
+        return Row{name, program, data, exampleAnswers(program), report, routine,
+                   std::string("examples/") + program + ".dat", notWritten};
+    };
+    const std::string tooLarge = " not finite: values too large for single precision ";
+    const std::string tooSmall = " lost: values too small for single precision ";
+    const char* kxregr = "programs/regression/mr1.cpp";
+    const char* kxmant = "programs/mantel/mr1.cpp";
+    const char* kxmant1 = "programs/mantel_restricted/mr1.cpp";
+    const char* regression = " REGRESSION FOR OBSERVED DATA";
+    const char* mantel1 = " REGRESSION RESULTS FOR OBSERVED DATA";
+    // KXAnova: one factor (variable 1), X (variable 2), no transformation,
+    // NRAND, SKIP, seed, X values randomized.
+    const std::string anova = kOpen + "A\n1\n1\n2\n0\n10\n1\n5\nX\n\n\n\n";
+    // KXTS: series variable 2 equally spaced, test A; or times variable 1,
+    // test B.
+    const std::string serial = kOpen + "A\ny\n2\n20\n100\n1234\nA\n" + repeated("\n", 8) + "Q\n";
+    const std::string trend = kOpen + "A\nn\n2\n1\n20\n100\n1234\nB\n" + repeated("\n", 8) + "Q\n";
+    // KXMult: samples in variable 1, variables 2 and 3, seed, NRAND, SKIP,
+    // not standardized.
+    const std::string mult = kOpen + "a\n1\n2\n2\n3\ny\n1234\n20\n100\nn\n\n\n\n";
+    // KXSpace: the Monte Carlo test on variables 1 and 2 with the limits
+    // given.
+    auto space = [](const char* limits) { return kOpen + "a\n2\ny\n1\n2\n" + limits + "0\n1234\n20\n10\n\n\n\n"; };
+    // 49 variables of whole numbers below 1000 in 200 cases (from a linear
+    // congruential sequence): the SSCP matrix has diagonal elements near
+    // 1.7E7 and a determinant near 1E351 (worked out in double by
+    // elimination), beyond the largest double, 1.8E308.
+    std::string many = "Many\n200 50\n";
+    std::string manyAnswers = kOpen + "a\n1\n49\n";
+    for (unsigned long long I = 1, s = 12345; I <= 200; ++I) {
+        many += std::to_string(1 + (I - 1) % 3);
+        for (int J = 1; J <= 49; ++J) {
+            s = (s * 1103515245ULL + 12345ULL) % 2147483648ULL;
+            many += " " + std::to_string(s % 1000);
+        }
+        many += "\n";
+    }
+    for (int J = 2; J <= 50; ++J) manyAnswers += std::to_string(J) + "\n";
+    manyAnswers += "y\n1234\n20\n100\nn\n\n\n\n";
+    return {
+        // KX1Samp's confidence limits: 2E19 less the mean (1.3E18) squared
+        // passes the largest REAL; the trial shifts are never listed.
+        example("kx1samp_sum_of_squares", "KX1Samp", exampleWith("KX1Samp", 1, 3, "2E19"),
+                "*ERR* MA-05 Sum of squares of variable 3" + tooLarge + "[SSQ = inf]", "programs/one_sample/confid.cpp",
+                "       Delta     P1     P2"),
+        // KX2Samp's confidence limits: the squares of 2E19 and -2E19 pass
+        // the largest REAL, the square of their sum (1) does not: +inf.
+        {"kx2samp_infinite_variance", "KX2Samp", "Huge\n5 2\n1 2e19\n1 -2e19\n1 1\n2 3\n2 4\n",
+         kOpen + "A\n2\n1\n20\n1000\n7\n\n\ny\n\n\n\n",
+         "*ERR* MA-05 Variance of sample 1" + tooLarge + "[VAR1 = inf]", "programs/two_sample/confidence.cpp", "data.dat",
+         "     Delta        P1        P2"},
+        // KXRegr: X(1) is variable 2, Y variable 1.
+        example("kxregr_large_x", "KXRegr", exampleWith("KXRegr", 1, 2, "2E19"),
+                "*ERR* MA-05 Sum of squares of X(1)" + tooLarge + "[XDX(1,1) = inf]", kxregr, regression),
+        example("kxregr_large_y", "KXRegr", exampleWith("KXRegr", 1, 1, "2E19"),
+                "*ERR* MA-05 Sum of squares of Y" + tooLarge + "[TSS = inf]", kxregr, regression),
+        example("kxregr_small_y", "KXRegr", exampleScaled("KXRegr", {1}, 1E-22),
+                "*ERR* MA-05 Sum of squares of Y" + tooSmall + "[TSS = 4.8e-44]", kxregr, regression),
+        example("kxregr_small_x", "KXRegr", exampleScaled("KXRegr", {2}, 1E-22),
+                "*ERR* MA-05 Sum of squares of X(1)" + tooSmall + "[XDX(1,1) = 6.267e-42]", kxregr, regression),
+        // Before the inversion, which would leave every variance infinite.
+        example("kxregr_small_x_all", "KXRegr", exampleScaled("KXRegr", {2, 3, 4}, 1E-22),
+                "*ERR* MA-05 Sum of squares of X(1)" + tooSmall + "[XDX(1,1) = 6.267e-42]", kxregr, regression),
+        // KXMant: the dependent distances are variable 1, the regression
+        // matrices 2 and 3.  A large dependent distance leaves the error
+        // sum of squares infinite, and with it each coefficient's variance.
+        example("kxmant_large_dependent", "KXMant", exampleWith("KXMant", 1, 1, "2E19"),
+                "*ERR* MA-01 Variance of coefficient b(1)" + tooLarge + "[square root of inf]", kxmant, regression),
+        example("kxmant_large_regressor", "KXMant", exampleWith("KXMant", 1, 3, "2E19"),
+                "*ERR* MA-05 Sum of squares of regression matrix 2" + tooLarge + "[XDX(2,2) = inf]", kxmant, regression),
+        example("kxmant_small_dependent", "KXMant", exampleScaled("KXMant", {1}, 1E-22),
+                "*ERR* MA-05 Sum of squares of the dependent distances" + tooSmall + "[SYY = 1.04e-43]", kxmant,
+                regression),
+        example("kxmant_small_regressor", "KXMant", exampleScaled("KXMant", {2}, 1E-22),
+                "*ERR* MA-05 Sum of squares of regression matrix 1" + tooSmall + "[XDX(1,1) = 5.52e-43]", kxmant,
+                regression),
+        // KXMant1: dependent distances variable 1, regression matrices 2 and
+        // 3 (columns 5 and 6 after the four group difference variables of
+        // three groups), geographical distances variable 4.
+        example("kxmant1_large_dependent", "KXMant1", exampleWith("KXMant1", 1, 1, "2E19"),
+                "*ERR* MA-01 Variance of coefficient Beta 1" + tooLarge + "[square root of inf]", kxmant1, mantel1),
+        example("kxmant1_large_regressor", "KXMant1", exampleWith("KXMant1", 1, 2, "2E19"),
+                "*ERR* MA-05 Sum of squares of regression matrix 1" + tooLarge + "[XDX(5,5) = inf]", kxmant1, mantel1),
+        example("kxmant1_small_dependent", "KXMant1", exampleScaled("KXMant1", {1}, 1E-22),
+                "*ERR* MA-05 Sum of squares of the dependent distances" + tooSmall + "[SYY = 3.1e-44]", kxmant1,
+                mantel1),
+        example("kxmant1_small_regressor", "KXMant1", exampleScaled("KXMant1", {2}, 1E-22),
+                "*ERR* MA-05 Sum of squares of regression matrix 1" + tooSmall + "[XDX(5,5) = 2.73e-43]", kxmant1,
+                mantel1),
+        // The residual test's regression on the geographical distances,
+        // after MANT1.RES.
+        example("kxmant1_large_geographical", "KXMant1", exampleWith("KXMant1", 1, 4, "2E19"),
+                "*ERR* MA-05 Sum of squares of the geographical distances" + tooLarge + "[XDX(2,2) = inf]", kxmant1,
+                " REGRESSION OF RESIDUAL DIFFERENCES (Y) ON GEOGRAPHICAL DISTANCES (X)"),
+        // KXAnova: 2E19 less the mean (1.1E18) squared passes the largest
+        // REAL.
+        example("kxanova_large_value", "KXAnova", exampleWith("KXAnova", 1, 3, "2E19"),
+                "*ERR* MA-05 Sum of squares of X" + tooLarge + "[SXX = inf]", "programs/anova/sums.cpp",
+                " ANALYSIS OF VARIANCE FOR REAL DATA"),
+        // Deviations from the mean near 1E-30: every square is below the
+        // smallest REAL, 1.4E-45, and the sum is 0.
+        {"kxanova_small_values", "KXAnova", "Tiny\n6 2\n1 1e-30\n1 2e-30\n1 3e-30\n2 4e-30\n2 5e-30\n2 7e-30\n", anova,
+         "*ERR* MA-05 Sum of squares of X" + tooSmall + "[SXX = 0]", "programs/anova/sums.cpp", "data.dat",
+         " ANALYSIS OF VARIANCE FOR REAL DATA"},
+        // Centred on the mean -1.55E18, level 1 holds 1.085E19 and twice
+        // -7.75E18 (its median): a deviation of 1.86E19, whose square passes
+        // the largest REAL, while the sum of squares of X is 2.45E38.
+        {"kxanova_levene_deviations", "KXAnova", "Lev\n6 2\n1 9.3e18\n1 -9.3e18\n1 -9.3e18\n2 0\n2 0\n2 0\n", anova,
+         "*ERR* MA-05 Sum of squares of the deviations from the medians" + tooLarge + "[WSS = inf]",
+         "programs/anova/sums.cpp", "data.dat", " ANALYSIS OF VARIANCE FOR REAL DATA"},
+        // KXTS: deviations near 1E-30 square to 0; the times 1, 2, 3 and
+        // 3E19 have the mean 7.5E18, and 2.25E19 squared passes the largest
+        // REAL.
+        {"kxts_small_series", "KXTS", "Tiny\n4 2\n1 1e-30\n2 3e-30\n3 2e-30\n4 5e-30\n", serial,
+         "*ERR* MA-05 Variance of the series" + tooSmall + "[ss = 0]", "programs/time_series/series.cpp", "data.dat",
+         " FIRST 10 SERIAL CORRELATIONS"},
+        {"kxts_small_times", "KXTS", "Tiny\n4 2\n1e-30 1\n2e-30 3\n3e-30 2\n5e-30 4\n", trend,
+         "*ERR* MA-05 Sum of squares of the times" + tooSmall + "[STT = 0]", "programs/time_series/trend.cpp",
+         "data.dat", " Number of positive differences (T1)"},
+        {"kxts_large_times", "KXTS", "Huge\n4 2\n1 1\n2 3\n3 2\n3e19 4\n", trend,
+         "*ERR* MA-05 Sum of squares of the times" + tooLarge + "[STT = inf]", "programs/time_series/trend.cpp",
+         "data.dat", " Number of positive differences (T1)"},
+        // KXMult: 3E19 less the mean 5E18 squared passes the largest REAL.
+        {"kxmult_large_value", "KXMult", "Huge\n6 3\n1 3e19 1\n1 1 2\n1 2 4\n2 3 1\n2 4 3\n2 5 5\n", mult,
+         "*ERR* MA-05 Sum of squares of variable 2" + tooLarge + "[COV(1,1) = inf]",
+         "programs/multivariate/wilks.cpp", "data.dat", " Wilks Lamda"},
+        {"kxmult_determinant", "KXMult", many, manyAnswers,
+         "*ERR* MA-05 Determinant of the total sums of squares and products not finite: values too large for double "
+         "precision [TDET = inf]",
+         "programs/multivariate/wilks.cpp", "data.dat", " Wilks Lamda"},
+        // KXSpace: a point 2E19 away; four points 8E18 from the centre,
+        // whose distances square to at most 2.56E38, and the diagonal of
+        // their extremes to 5.12E38.
+        {"kxspace_large_distance", "KXSpace", "P\n4 2\n2e19 1\n2 2\n3 3\n2 1\n", space("0\n3e19\n0\n50\n"),
+         "*ERR* MA-05 Distance between points 1 and 2" + tooLarge + "[DZ(2,1) = inf]", "programs/spatial/setup.cpp",
+         "data.dat", " The minimum observed distance"},
+        {"kxspace_large_diagonal", "KXSpace", "P\n4 2\n8e18 0\n-8e18 0\n0 8e18\n0 -8e18\n",
+         space("-1e19\n1e19\n-1e19\n1e19\n"), "*ERR* MA-05 Diagonal of the observed extremes" + tooLarge + "[DIAG = inf]",
+         "programs/spatial/setup.cpp", "data.dat", " The minimum observed distance"},
+    };
+}
+
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class DataFileReport : public ::testing::TestWithParam<Row> {};
@@ -300,14 +527,85 @@ TEST_P(DataFileReport, NamesTheFileAndThePlace) {
         const std::size_t file = r.console.find(" of ", end + 2) + 4;
         EXPECT_EQ(r.console.substr(file, r.console.find(' ', file) - file), row.routine) << r.console.substr(at);
     }
-    // The report is the console's alone.
+    if (row.notWritten) {
+        EXPECT_EQ(r.console.find(row.notWritten), std::string::npos) << r.console;
+    }
+    // The report is the console's alone, and the log ends at a whole line.
     EXPECT_EQ(r.log.find("*ERR*"), std::string::npos);
+    EXPECT_TRUE(r.log.empty() || r.log.ends_with("\r\n")) << r.log.substr(r.log.size() < 80 ? 0 : r.log.size() - 80);
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& i) { return i.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, DataFileReport, ::testing::ValuesIn(rows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Limits, DataFileReport, ::testing::ValuesIn(limitRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Range, DataFileReport, ::testing::ValuesIn(rangeRows()), rowName);
+
+// Data whose statistics are degenerate, and data whose sums stay within
+// the range of single precision however small the values, run as they did:
+// the status and a line of the results, worked out by hand.
+struct Stays {
+    const char* name;
+    const char* program;
+    std::string data;
+    std::string answers;
+    int status;
+    std::string line;  // a whole line of the console, without its CR LF
+};
+
+void PrintTo(const Stays& row, std::ostream* os) { *os << row.name; }
+
+std::vector<Stays> staysRows() {
+    // KXRegr: Y is variable 1, X(1) variable 2; KXMant: the dependent
+    // distances variable 1, one regression matrix, variable 2.
+    const std::string regression = kOpen + "A\n1\n2\n1\ny\n\n10\nY\n1\n5\n\n\n\n\n";
+    const std::string mantel = kOpenDistances + "r\n1\n1\n2\ny\n11\n3\n5\n" + repeated("\n", 10);
+    return {
+        // Y constant and whole: its deviations are all 0, the fit is 0 and
+        // its error mean square 0, so t and F are 0/0.
+        {"kxregr_constant_y", "KXRegr", "Const\n4 2\n5 1\n5 2\n5 3\n5 4\n", regression, 0,
+         "         1 0.000E+00      -nan  0.0000E+00      -nan"},
+        // X = 1E-15 x (1, 2, 3, 4), Y = 2, 1, 4, 4: Sxx = 5E-30 (within the
+        // range), Sxy = 4.5E-15, b = 9E14, SSR = 4.05 of a total of 6.75,
+        // MSE = 2.7 / 2, t = b / sqrt(MSE / Sxx) = 1.73, F = 3.
+        {"kxregr_small_values_in_range", "KXRegr", "Small\n4 2\n2 1e-15\n1 2e-15\n4 3e-15\n4 4e-15\n", regression, 0,
+         "         1 0.900E+15      1.73  0.4050E+01      3.00"},
+        // Constant dependent distances: coefficient 0, standard error 0.
+        {"kxmant_constant_dependent", "KXMant", "Const\n3 2\n2 1\n2 2\n2 4\n", mantel, 0,
+         "         1  0.0000E+00    -nan  0.0000E+00    -nan"},
+        // All values equal: every mean square 0, F = 0/0; the deviations
+        // from the medians are 0, and so is the Levene statistic's 0/0.
+        {"kxanova_values_equal", "KXAnova", "Eq\n6 2\n1 4\n1 4\n1 4\n2 4\n2 4\n2 4\n",
+         kOpen + "A\n1\n1\n2\n0\n10\n1\n5\nX\n\n\n\n", 0, "      A       1  0.0000E+00  0.0000E+00        -nan"},
+        // Whole values all equal: SE = 0, and the four limits are the value.
+        {"kx1samp_values_equal", "KX1Samp", "Const\n3 1\n5\n5\n5\n", kOpen + "A\n1\nc\n1000\n\ny\n\n\n", 0,
+         " 95%:     5.00000 to     5.00000        99%:     5.00000 to     5.00000"},
+        // One case in each sample: both variances 0, the limits DIFF = -2.
+        {"kx2samp_one_case_each", "KX2Samp", "Two\n2 2\n1 3\n2 5\n", kOpen + "A\n2\n1\n20\n1000\n7\n\n\ny\n\n\n\n", 0,
+         " 95%:    -2.00000 to    -2.00000    99%:    -2.00000 to    -2.00000"},
+        // Sums of squares and products near 1E-43, below 1E-6: the first
+        // pivot of the total matrix is taken as 0, the determinant is 0.
+        {"kxmult_small_values", "KXMult",
+         "Tiny\n6 3\n1 1e-22 3e-22\n1 2e-22 1e-22\n1 4e-22 2e-22\n2 3e-22 5e-22\n2 5e-22 4e-22\n2 6e-22 7e-22\n",
+         kOpen + "a\n1\n2\n2\n3\ny\n1234\n20\n100\nn\n\n\n\n", 1, " Standardize data (y/n)? Zero determinant!"},
+    };
+}
+
+class RunsAsBefore : public ::testing::TestWithParam<Stays> {};
+
+TEST_P(RunsAsBefore, KeepsItsStatusAndResults) {
+    const Stays& row = GetParam();
+    const fs::path binary = fs::path(KX_BIN_DIR) / row.program;
+    ASSERT_TRUE(fs::exists(binary)) << row.program << " is not built";
+    const kx::testing::Run r = kx::testing::runProgram(binary, {{"data.dat", row.data}}, row.answers);
+    EXPECT_EQ(r.status, row.status) << r.console;
+    EXPECT_NE(("\r\n" + r.console).find("\r\n" + row.line + "\r\n"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("*ERR*"), std::string::npos);
+}
+
+std::string staysName(const ::testing::TestParamInfo<Stays>& i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Range, RunsAsBefore, ::testing::ValuesIn(staysRows()), staysName);
 
 // Lines ended by a CR alone (the line ends of old Macintosh systems) are
 // read as lines: the run shows what the same file with LF line ends shows.

@@ -38,6 +38,11 @@ struct LeveneWork {
     Vec<int> FIRST{"FIRST", 100};
     Vec<int> PLACE{"PLACE", 5000};
     Vec<Real> G{"G", 5000};
+    // Of the latest call, for the check of the observed statistic: the sum
+    // of the squared deviations, and the within- and between-groups sums
+    // of squares and mean square that the statistic is built on.
+    double squares = 0.0;
+    Real WSS = Real(0.0f), BMS = Real(0.0f);
 };
 
 // The design that the first call of `TEST` works out (levels, cell counts,

@@ -158,12 +158,15 @@ void LEVENE(LeveneWork& W, int NCASE, int NC, Span<Real> X, Span<Int2> IG, Real&
         C(J) = C(J) - double((B(J) * B(J) * real(N(J))).f());
         WSS = Real::fromDouble(double(WSS.f()) + C(J));
     }
+    W.squares = TSSD;
     TSSD = TSSD - double((SUMD * SUMD / real(NCASE)).f());
 
     NDFW = NCASE - NC;
     Real WMS = WSS / real(NDFW);
     NDFB = NC - 1;
     Real BMS = Real::fromDouble((TSSD - double(WSS.f())) / double(NDFB));
+    W.WSS = WSS;
+    W.BMS = BMS;
     FLEV = BMS / WMS;
 }
 

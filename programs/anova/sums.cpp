@@ -8,6 +8,7 @@
 
 #include "anova.h"
 #include "io.h"
+#include "user_words.h"
 
 namespace kx::anova {
 
@@ -123,14 +124,24 @@ void leveneGroups(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NF, 
     LEVENE(S.levene, NCASE, NC, X, S.LEVEL, FLEV, NDFB, NDFW, LEV);
 }
 
+// The sum of the squared totals of a term (the level totals of a factor,
+// the totals of the cells of two or three factors) on the observed data:
+// within the range of a REAL.  A level without cases leaves the 0/0 of the
+// degenerate design, which is no sum beyond the range.
+void checkTotals(bool observed, Real T, const char* term) {
+    if (observed && !isNaN(T))
+        finiteSum(T.f(), "T", [term] { return std::string("Sum of squares for ") + term; });
+}
+
 void oneFactor(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, Real CF, Real SSTOT, Vec<Real>& SS,
-               Vec<Real>& MS, Vec<Int2>& IDF) {
+               Vec<Real>& MS, Vec<Int2>& IDF, bool observed) {
     Vec<Int2>& NL = S.NL;
     Vec<Real>& SUM1 = S.SUM1;
     for (int J = 1; J <= NL(1); ++J) SUM1(J) = Real(0.0f);
     for (int I = 1; I <= NCASE; ++I) SUM1(IG(I, 1)) += X(I);
     Real T = Real(0.0f);
     for (int J = 1; J <= NL(1); ++J) T = T + SUM1(J) * SUM1(J) / real(S.IC1(J));
+    checkTotals(observed, T, "A");
     SS(1) = T - CF;
     SS(2) = SSTOT - SS(1);
     MS(1) = SS(1) / real(IDF(1));
@@ -139,7 +150,8 @@ void oneFactor(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, Real CF, Re
 
 // Sums of squares of the main effects 1 to NF from the level totals:
 // (sum of the squared totals) / (cases per level) - CF.
-void mainEffects(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NF, Real CF, Vec<Real>& SS) {
+void mainEffects(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NF, Real CF, Vec<Real>& SS,
+                 bool observed) {
     Vec<Int2>& NL = S.NL;
     Mat<Real>& SUM2 = S.SUM2;
     for (int J = 1; J <= NF; ++J)
@@ -149,15 +161,16 @@ void mainEffects(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NF, R
     for (int J = 1; J <= NF; ++J) {
         Real T = Real(0.0f);
         for (int I = 1; I <= NL(J); ++I) T = T + SUM2(I, J) * SUM2(I, J);
+        checkTotals(observed, T, J == 1 ? "A" : J == 2 ? "B" : "C");
         SS(J) = T / real(NCASE / NL(J)) - CF;
     }
 }
 
 void twoFactors(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NT, Real CF, Real SSTOT, Vec<Real>& SS,
-                Vec<Real>& MS, Vec<Int2>& IDF) {
+                Vec<Real>& MS, Vec<Int2>& IDF, bool observed) {
     Vec<Int2>& NL = S.NL;
     Mat<Real>& SUM2 = S.SUM2;
-    mainEffects(S, IG, X, NCASE, 2, CF, SS);
+    mainEffects(S, IG, X, NCASE, 2, CF, SS, observed);
 
     // Cell totals.
     for (int I = 1; I <= NL(1); ++I)
@@ -166,6 +179,7 @@ void twoFactors(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NT, Re
     Real T = Real(0.0f);
     for (int I = 1; I <= NL(1); ++I)
         for (int J = 1; J <= NL(2); ++J) T = T + SUM2(I, J) * SUM2(I, J);
+    checkTotals(observed, T, "AB");
     SS(3) = T / real(S.NREP) - CF - SS(1) - SS(2);
     SS(4) = SSTOT - SS(1) - SS(2) - SS(3);
 
@@ -174,11 +188,11 @@ void twoFactors(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NT, Re
 }
 
 void threeFactors(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, Real CF, Real SSTOT, Vec<Real>& SS,
-                  Vec<Real>& MS, Vec<Int2>& IDF) {
+                  Vec<Real>& MS, Vec<Int2>& IDF, bool observed) {
     Vec<Int2>& NL = S.NL;
     Cube<Real>& SUM3 = S.SUM3;
     int NREP = S.NREP;
-    mainEffects(S, IG, X, NCASE, 3, CF, SS);
+    mainEffects(S, IG, X, NCASE, 3, CF, SS, observed);
     SS(4) = SS(3);  // factor C moves to row 4
 
     // The three two-way tables.
@@ -197,16 +211,19 @@ void threeFactors(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, Real CF,
     Real T = Real(0.0f);
     for (int I = 1; I <= NL(1); ++I)
         for (int J = 1; J <= NL(2); ++J) T = T + SUM3(I, J, 1) * SUM3(I, J, 1);
+    checkTotals(observed, T, "AB");
     SS(3) = T / real(NREP * NL(3)) - SS(1) - SS(2) - CF;
 
     T = Real(0.0f);
     for (int I = 1; I <= NL(1); ++I)
         for (int K = 1; K <= NL(3); ++K) T = T + SUM3(I, K, 2) * SUM3(I, K, 2);
+    checkTotals(observed, T, "AC");
     SS(5) = T / real(NREP * NL(2)) - SS(1) - SS(4) - CF;
 
     T = Real(0.0f);
     for (int J = 1; J <= NL(2); ++J)
         for (int K = 1; K <= NL(3); ++K) T = T + SUM3(J, K, 3) * SUM3(J, K, 3);
+    checkTotals(observed, T, "BC");
     SS(6) = T / real(NREP * NL(1)) - SS(2) - SS(4) - CF;
 
     if (NREP == 1) {
@@ -221,6 +238,7 @@ void threeFactors(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, Real CF,
         for (int I = 1; I <= NL(1); ++I)
             for (int J = 1; J <= NL(2); ++J)
                 for (int K = 1; K <= NL(3); ++K) T = T + SUM3(I, J, K) * SUM3(I, J, K);
+        checkTotals(observed, T, "ABC");
         SS(7) = T / real(NREP) - SS(1) - SS(2) - SS(3) - SS(4) - SS(5) - SS(6) - CF;
         SS(8) = SSTOT - SS(1) - SS(2) - SS(3) - SS(4) - SS(5) - SS(6) - SS(7);
         MS(8) = SS(8) / real(IDF(8));
@@ -244,12 +262,29 @@ void TEST(TestState& S, Mat<Int2>& IG, Span<Real> X, int NCASE, int NF, Vec<Real
 
     leveneGroups(S, IG, X, NCASE, NF, FLEV, LEV);
 
+    // The observed statistics are built on these sums, which must lie
+    // within the range of a REAL: every mean square, the error's included,
+    // is a share of the sum of squares of X, and the Levene statistic
+    // divides by the within-groups sum of squares of the deviations.
+    const bool observed = IFIRST != 0;
+    if (observed) {
+        sumInRange(SXX.f(), "SXX", "Sum of squares of X", [X, NCASE] { return anyNonzero(X, NCASE); });
+        finiteSum(CF.f(), "CF", "Square of the sum of X");
+        if (LEV == 1) {
+            LeveneWork& W = S.levene;
+            const char* deviations = "Sum of squares of the deviations from the medians";
+            finiteSum(W.WSS.f(), "WSS", deviations);
+            finiteSum(W.BMS.f(), "BMS", deviations);
+            sumNotLost(W.squares, "TSSD", deviations, [&W, NCASE] { return anyNonzero(W.XD, NCASE); });
+        }
+    }
+
     if (NF == 1) {
-        oneFactor(S, IG, X, NCASE, CF, SSTOT, SS, MS, IDF);
+        oneFactor(S, IG, X, NCASE, CF, SSTOT, SS, MS, IDF, observed);
     } else if (NF == 2) {
-        twoFactors(S, IG, X, NCASE, NT, CF, SSTOT, SS, MS, IDF);
+        twoFactors(S, IG, X, NCASE, NT, CF, SSTOT, SS, MS, IDF, observed);
     } else {
-        threeFactors(S, IG, X, NCASE, CF, SSTOT, SS, MS, IDF);
+        threeFactors(S, IG, X, NCASE, CF, SSTOT, SS, MS, IDF, observed);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "mr1.h"
 
+#include <string>
+
 #include "syminv.h"
 #include "user_words.h"
 
@@ -9,6 +11,19 @@ namespace {
 
 // A product of two REALs, added to a double sum.
 inline double wide(Real product) { return double(product.f()); }
+
+std::string matrix(int J) { return "regression matrix " + std::to_string(J); }
+
+// X'X of the regressor matrices, in the words of the dialogue, for the
+// checks of its sums.
+FittedSums regressorSums(const MR1Store& s, int NDIST, int NX, Mat<Real>& X) {
+    FittedSums f;
+    f.NX = NX;
+    f.XDX = [&s](int I, int J) { return s.XDX(I, J); };
+    f.column = matrix;
+    f.columnNonzero = [&X, NDIST](int J) { return anyNonzero(X.column(J), NDIST); };
+    return f;
+}
 
 }  // namespace
 
@@ -24,6 +39,7 @@ void setUp(MR1Store& s, int NDIST, int NX, Mat<Real>& X, Vec<Real>& Y) {
     double sum = 0.0;
     for (int I = 1; I <= NDIST; ++I) sum = sum + wide(Y(I) * Y(I));
     s.SYY = sum;
+    checkBeforeInversion(regressorSums(s, NDIST, NX, X));
     for (int M = 1; M <= NX; ++M) {
         for (int I = 1; I <= M; ++I)
             for (int J = 1; J <= M; ++J) s.G(I, J) = Real::fromDouble(s.XDX(I, J));
@@ -57,7 +73,8 @@ void finish(const MR1Store& s, int NDIST, int NX, const Vec<double>& S, Vec<Real
 
 void MR1(MR1Store& s, int NDIST, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& SEBETA,
          Vec<Real>& SS, Real& RSS) {
-    if (!(s.SYY > 0.0)) setUp(s, NDIST, NX, X, Y);
+    const bool settingUp = !(s.SYY > 0.0);
+    if (settingUp) setUp(s, NDIST, NX, X, Y);
 
     for (int J = 1; J <= NX; ++J) {
         double sum = 0.0;
@@ -77,6 +94,21 @@ void MR1(MR1Store& s, int NDIST, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& 
         s.S(M) = sum;
     }
     finish(s, NDIST, NX, s.S, SEBETA, SS, RSS);
+    if (!settingUp) return;
+    // The fit that made the set-up, the observed data's: the sums its
+    // results are built on must lie within the range of the REALs they are
+    // rounded to.
+    FittedSums sums = regressorSums(s, NDIST, NX, X);
+    sums.SYY = s.SYY;
+    sums.SYYname = "SYY";
+    sums.dependent = "the dependent distances";
+    sums.dependentNonzero = [&Y, NDIST] { return anyNonzero(Y, NDIST); };
+    sums.XDY = [&s](int J) { return s.XDY(J); };
+    sums.BETA = [&BETA](int J) { return double(BETA(J).f()); };
+    sums.coefficient = [](int J) { return "Coefficient b(" + std::to_string(J) + ")"; };
+    sums.RSS = s.S(NX);
+    sums.RSSname = "RSS";
+    checkFit(sums);
 }
 
 }  // namespace kx

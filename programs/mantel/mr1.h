@@ -35,7 +35,10 @@ void MR1(MR1Store& store, int NDIST, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Rea
 
 // The steps of MR1 that the batched fits of the randomizations share.
 
-// X'X, SYY and the inverses; done by MR1 while SYY is not above zero.
+// X'X, SYY and the inverses; done by MR1 while SYY is not above zero.  The
+// fit that makes the set-up checks that the sums its results are built on
+// lie within the range of a REAL (user_words.h): beyond it, or lost below
+// it, the run ends.
 void setUp(MR1Store& store, int NDIST, int NX, Mat<Real>& X, Vec<Real>& Y);
 // The coefficients B(I,M) of every nested model from X'Y.
 void coefficients(const MR1Store& store, int NX, const Vec<double>& XDY, Mat<Real>& B);

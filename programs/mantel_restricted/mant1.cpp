@@ -1,6 +1,7 @@
 // MANT1: the restricted matrix regression test and, as its second half,
 // the residual test for spatial correlation.
 #include <functional>
+#include <string>
 
 #include "design.h"
 #include "distance_order.h"
@@ -69,6 +70,11 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
     // The observed regression.
     const int NX = NDCOL - NGVAR;
     SYY = Real(0.0f);
+    fit.column = [NGVAR](int I) {
+        return I <= NGVAR ? "group difference variable " + std::to_string(I)
+                          : "regression matrix " + std::to_string(I - NGVAR);
+    };
+    fit.dependent = "the dependent distances";
     MR1(fit, NDIST, NGVAR, NDCOL, X, Y, BETA0, SEB0, SS0, SYY, RSS, RES0);
     MSE = RSS / real(NDIST - NDCOL);
     for (int I = 1; I <= NX; ++I) {
@@ -208,6 +214,8 @@ void MANT1(int NDIST, int NGVAR, int NDCOL, int NPOINT, Mat<Real>& X, Vec<Real>&
     // distances, with a fresh set-up of MR1.
     Vec<Real> SE("SE", 1);
     SYY = Real(0.0f);
+    fit.column = [](int I) { return std::string(I == 1 ? "the constant" : "the geographical distances"); };
+    fit.dependent = "the residual differences";
     MR1(fit, NDIST, 1, 2, X, Y, BETA0, SE, SS0, SYY, RSS, RES0);
     MSE = RSS / real(NDIST - 2);
     FOBS = (SYY - RSS) / MSE;

@@ -12,6 +12,9 @@
 // set-up for its own design and its own dependent distances.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "array.h"
 #include "real.h"
 
@@ -34,13 +37,20 @@ struct Mr1State {
     Vec<Real> XDY{"XDY", MAXCOL};               // X'Y
     Vec<Real> S{"S", MAXCOL};                   // residual sum of squares of each model
     Real YBAR = Real(0.0f);
+    // Whose the columns of the design and the values of Y are, for the
+    // report of a sum beyond the range of a REAL: set by the caller before
+    // a set-up call.
+    std::function<std::string(int)> column = [](int I) { return "column " + std::to_string(I); };
+    std::string dependent = "Y";
 };
 
 // The nested least-squares fits of Y on the leading columns of X: the
 // smallest model has the first NGVAR columns, each further model one more,
 // the full model all NDCOL.  SYY not above 0 asks for the set-up (X'X, its
 // inverses and SYY, the sum of squares of Y about its mean); X must stay
-// as it was from then on.  Returns the coefficients of the full model, the
+// as it was from then on.  The fit that makes the set-up checks that the
+// sums its results are built on lie within the range of a REAL
+// (user_words.h): beyond it, or lost below it, the run ends.  Returns the coefficients of the full model, the
 // standard errors and sequential extra sums of squares of columns NGVAR+1
 // to NDCOL (as SEB(1), SS(1), ...), the residual sum of squares and the
 // residuals of the full model.

@@ -1,17 +1,41 @@
 // MR1: the nested regressions of Y on the leading columns of an uncentred
 // design.  All storage is single precision; only the inversion works in
 // double.
+#include <string>
+
 #include "mant1.h"
 #include "syminv.h"
 #include "user_words.h"
 
 namespace kx::mant1 {
 
+namespace {
+
+// X'X and Y of the fit, in the words the caller gave, for the checks of
+// their sums.
+FittedSums designSums(const Mr1State& st, int NDIST, int NDCOL, Mat<Real>& X, Span<Real> Y) {
+    FittedSums f;
+    f.NX = NDCOL;
+    f.XDX = [&st](int I, int J) { return double(st.XDX(I, J).f()); };
+    f.column = st.column;
+    f.columnNonzero = [&X, NDIST](int I) { return anyNonzero(X.column(I), NDIST); };
+    f.SYYname = "SYY";
+    f.dependent = st.dependent;
+    f.dependentNonzero = [&st, Y, NDIST] { return anyDeviation(Y, NDIST, st.YBAR); };
+    f.XDY = [&st](int I) { return double(st.XDY(I).f()); };
+    f.coefficient = [&st](int I) { return "Coefficient of " + st.column(I); };
+    f.RSSname = "RSS";
+    return f;
+}
+
+}  // namespace
+
 void MR1(Mr1State& st, int NDIST, int NGVAR, int NDCOL, Mat<Real>& X, Span<Real> Y, Span<Real> BETA,
          Span<Real> SEB, Span<Real> SS, Real& SYY, Real& RSS, Span<Real> RESID) {
     // The set-up: what depends on X alone, and the spread of Y, which
     // permuting Y does not change.
-    if (SYY <= Real(0.0f)) {
+    const bool settingUp = SYY <= Real(0.0f);
+    if (settingUp) {
         for (int I = 1; I <= NDCOL; ++I) {
             for (int J = 1; J <= I; ++J) {
                 Real sum = Real(0.0f);
@@ -19,6 +43,7 @@ void MR1(Mr1State& st, int NDIST, int NGVAR, int NDCOL, Mat<Real>& X, Span<Real>
                 st.XDX(I, J) = sum;
             }
         }
+        checkBeforeInversion(designSums(st, NDIST, NDCOL, X, Y));
         Real sum = Real(0.0f);
         for (int K = 1; K <= NDIST; ++K) sum = sum + Y(K);
         st.YBAR = sum / real(NDIST);
@@ -65,6 +90,14 @@ void MR1(Mr1State& st, int NDIST, int NGVAR, int NDCOL, Mat<Real>& X, Span<Real>
     for (int M = NGVAR + 1; M <= NDCOL; ++M)
         SEB(M - NGVAR) = standardError(RSS / real(NDIST - NDCOL) * st.XINV(M, M, NDCOL - NGVAR + 1),
                                        [&] { return "Beta " + std::to_string(M - NGVAR); });
+    if (!settingUp) return;
+    // The fit that made the set-up: the sums its results are built on must
+    // lie within the range of a REAL.
+    FittedSums sums = designSums(st, NDIST, NDCOL, X, Y);
+    sums.SYY = SYY.f();
+    sums.BETA = [BETA](int I) { return double(BETA(I).f()); };
+    sums.RSS = RSS.f();
+    checkFit(sums);
 }
 
 }  // namespace kx::mant1

@@ -134,6 +134,7 @@ int main() {
     const int ISTAND = askStandardize(X, NCASE, NDVAR, JX);
 
     auto st = std::make_unique<MultState>();
+    for (int K = 1; K <= NDVAR; ++K) st->wilks.JX(K) = JX(K);
     MULT(*st, NCASE, NDVAR, S, X, NRAND, ISTAND, ISKIP);
     stop();
 }

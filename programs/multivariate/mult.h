@@ -24,6 +24,9 @@ struct WilksState {
     double TDET = 0.0;  // determinant of the total matrix; 0 until the first call
     int NSAMP = 0;
     Vec<int> NCLAS{"NCLAS", MAXVAR};
+    // The data file's number of each data variable, for the report of a
+    // sum beyond the range of a REAL (0: not known).
+    Vec<int> JX{"JX", MAXVAR};
     // Work storage, rebuilt on every call.
     Mat<Real> COV{"COV", MAXVAR, MAXVAR};
     Mat<Real> TEMP{"TEMP", MAXVAR, MAXVAR};

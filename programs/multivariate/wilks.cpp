@@ -1,8 +1,11 @@
 // Wilks lambda: the determinant of the within-sample matrix of sums of
 // squares and cross-products over that of the total matrix.
+#include <string>
+
 #include "deter.h"
 #include "io.h"
 #include "mult.h"
+#include "user_words.h"
 
 namespace kx::mult {
 
@@ -13,6 +16,31 @@ void endRun(const char* message) {
     pause("Press <ENTER> to continue");
     stopFailed();
 }
+
+namespace {
+
+std::string variable(const WilksState& st, int I) {
+    return "variable " + std::to_string(st.JX(I) > 0 ? st.JX(I) : I);
+}
+
+// Every lambda divides by the determinant of the total matrix, built on
+// the sums of squares and products of the data variables (held in TEMP by
+// the first call): the sums within the range of a REAL, the determinant,
+// a product of NDVAR pivots, within that of a double.
+void checkTotals(const WilksState& st, int NDVAR) {
+    for (int I = 1; I <= NDVAR; ++I)
+        finiteSum(
+            st.TEMP(I, I).f(), [I] { return element("COV", I, I); },
+            [&st, I] { return "Sum of squares of " + variable(st, I); });
+    for (int I = 1; I <= NDVAR; ++I)
+        for (int J = I + 1; J <= NDVAR; ++J)
+            finiteSum(
+                st.TEMP(I, J).f(), [I, J] { return element("COV", I, J); },
+                [&st, I, J] { return "Sum of products of " + variable(st, I) + " and " + variable(st, J); });
+    finiteResult(st.TDET, "TDET", "Determinant of the total sums of squares and products", "double");
+}
+
+}  // namespace
 
 void WILKS(WilksState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real& WLAM) {
     Mat<Real>& COV = st.COV;
@@ -32,6 +60,9 @@ void WILKS(WilksState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real
                 SS(I) = SS(I) + A(K, I);
                 for (int J = I; J <= NDVAR; ++J) COV(I, J) = COV(I, J) + A(K, I) * A(K, J);
             }
+        // The sums of squares and products, kept for their check below.
+        for (int I = 1; I <= NDVAR; ++I)
+            for (int J = I; J <= NDVAR; ++J) TEMP(I, J) = COV(I, J);
         for (int I = 1; I <= NDVAR; ++I)
             for (int J = I; J <= NDVAR; ++J) {
                 COV(I, J) = COV(I, J) - SS(I) * SS(J) / real(NCASE);
@@ -48,6 +79,7 @@ void WILKS(WilksState& st, int NCASE, int NDVAR, Span<int> S, Mat<Real>& A, Real
         }
         for (int J = 1; J <= st.NSAMP; ++J)
             if (NCLAS(J) == 0) endRun("Zero sample size not allowed!");
+        checkTotals(st, NDVAR);
     }
 
     // The within-sample matrix: each sample about its own means.

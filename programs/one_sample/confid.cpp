@@ -1,8 +1,11 @@
 #include "confid.h"
 
+#include <string>
+
 #include "retests.h"
 #include "intake.h"
 #include "io.h"
+#include "user_words.h"
 
 namespace kx {
 
@@ -67,7 +70,7 @@ void crossings(int K, Real DELTAK, Real DSTEP, Real XMEAN, Real SE, const Mat<Re
     crossLevel(K, Real(0.5f), DPREV, DW, Q, lim.XL99, lim.XU99);
 }
 
-void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM, int NRAND, int ISEED,
+void confidenceLimits(char ANS, int IVAR, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM, int NRAND, int ISEED,
                       Span<Real> DELTA, Mat<Real>& Q) {
     out.both(kExplanation);
     pause("Press <ENTER> to continue");
@@ -75,6 +78,7 @@ void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSU
     const Real XMEAN = DSUM / real(NCASE);
     Real SSQ = 0.0f;
     for (int I = 1; I <= NCASE; ++I) SSQ += (X(I) - XMEAN) * (X(I) - XMEAN);
+    finiteSum(SSQ.f(), "SSQ", [IVAR] { return "Sum of squares of variable " + std::to_string(IVAR); });
     const Real SE = sqrt(SSQ / (real(NCASE) - 1.0f)) / sqrt(real(NCASE));
     const Real DLOW = XMEAN - SE * 3.5f;
     const Real DSTEP = SE * 0.2f;

@@ -21,11 +21,13 @@ struct Limits {
 // its own.
 void crossings(int K, Real DELTAK, Real DSTEP, Real XMEAN, Real SE, const Mat<Real>& Q, Limits& lim);
 
-// The whole procedure for the NCASE values X of the chosen variable with
-// data sum DSUM, retested by complete enumeration (ANS = 'C') or by
+// The whole procedure for the NCASE values X of the chosen variable IVAR
+// with data sum DSUM, retested by complete enumeration (ANS = 'C') or by
 // sampling (ANS = 'R', NRAND patterns from the seed ISEED for every shift).
-// X1 receives the shifted data.  Ends the program.
-[[noreturn]] void confidenceLimits(char ANS, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM, int NRAND,
-                                   int ISEED, Span<Real> DELTA, Mat<Real>& Q);
+// X1 receives the shifted data.  Ends the program; values whose sum of
+// squares about their mean passes the largest REAL have no standard error
+// to space the trial shifts by, and end it with the error stop.
+[[noreturn]] void confidenceLimits(char ANS, int IVAR, int NCASE, Span<Real> X, Span<Real> X1, Real DSUM,
+                                   int NRAND, int ISEED, Span<Real> DELTA, Mat<Real>& Q);
 
 }  // namespace kx

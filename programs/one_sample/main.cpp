@@ -160,5 +160,5 @@ int main() {
         pause("Press <ENTER> to continue");
         stopFailed();
     }
-    confidenceLimits(ANS, NCASE, X, X1, DSUM, NRAND, ISEED, DELTA, Q);
+    confidenceLimits(ANS, IVAR, NCASE, X, X1, DSUM, NRAND, ISEED, DELTA, Q);
 }

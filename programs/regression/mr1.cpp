@@ -1,6 +1,7 @@
 #include "mr1.h"
 
 #include <algorithm>
+#include <string>
 
 #include "io.h"
 #include "syminv.h"
@@ -10,8 +11,11 @@ namespace kx {
 
 namespace {
 
-// X'X and the inverses of its leading blocks.
-void firstCall(MR1Store& s, int N, int NX, Mat<Real>& X) {
+std::string regressor(int J) { return "X(" + std::to_string(J) + ")"; }
+
+// X'X and the inverses of its leading blocks, once the sums of X'X are
+// known to allow them.
+void firstCall(MR1Store& s, int N, int NX, Mat<Real>& X, const FittedSums& sums) {
     for (int I = 1; I <= NX; ++I) {
         for (int J = 1; J <= I; ++J) {
             Real sum = 0.0f;
@@ -20,6 +24,7 @@ void firstCall(MR1Store& s, int N, int NX, Mat<Real>& X) {
             s.XDX(J, I) = sum;
         }
     }
+    checkBeforeInversion(sums);
     for (int M = 1; M <= NX; ++M) {
         for (int I = 1; I <= M; ++I)
             for (int J = 1; J <= M; ++J) s.G(I, J) = s.XDX(I, J);
@@ -218,15 +223,48 @@ void tValues(MR1Store& s, int N, int NX, Vec<Real>& BETA, Real ESS, Vec<Real>& T
         // Nearly dependent regressors can leave a negative diagonal in the
         // inverse: the matrix is singular in all but name.
         if (V < Real(0.0f) && !isNaN(V)) stopText("Singular matrix!");
-        T(I) = BETA(I) / standardError(V, [I] { return "X(" + std::to_string(I) + ")"; });
+        T(I) = BETA(I) / standardError(V, [I] { return regressor(I); });
     }
 }
 
+namespace {
+
+// The sums of a fit, in the words of the tables, for their checks.
+FittedSums fittedSums(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA) {
+    FittedSums f;
+    f.NX = NX;
+    f.XDX = [&s](int I, int J) { return double(s.XDX(I, J).f()); };
+    f.column = regressor;
+    f.columnNonzero = [&X, N](int J) { return anyNonzero(X.column(J), N); };
+    f.SYYname = "TSS";
+    f.dependent = "Y";
+    f.dependentNonzero = [&Y, N] { return anyNonzero(Y, N); };
+    f.XDY = [&s](int J) { return double(s.XDY(J).f()); };
+    f.BETA = [&BETA](int J) { return double(BETA(J).f()); };
+    f.coefficient = [](int J) { return "Coefficient of " + regressor(J); };
+    f.RSSname = "ESS";
+    return f;
+}
+
+}  // namespace
+
 void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& T, Vec<Real>& SS,
          Real& TSS, Real& ESS, Vec<Real>& RES, int IFIRST) {
-    if (IFIRST != 0) firstCall(s, N, NX, X);
+    if (IFIRST == 0) {
+        fitNested(s, N, NX, X, Y, BETA, SS, TSS, ESS, RES, IFIRST);
+        tValues(s, N, NX, BETA, ESS, T);
+        return;
+    }
+    // The first fit, the observed data's: the sums its results are built
+    // on must lie within the range of a REAL.  The later fits permute the
+    // response, whose squares stay the same, against the same X'X.
+    FittedSums sums = fittedSums(s, N, NX, X, Y, BETA);
+    firstCall(s, N, NX, X, sums);
     fitNested(s, N, NX, X, Y, BETA, SS, TSS, ESS, RES, IFIRST);
     tValues(s, N, NX, BETA, ESS, T);
+    sums.SYY = TSS.f();
+    sums.RSS = ESS.f();
+    checkFit(sums);
 }
 
 }  // namespace kx

@@ -1,9 +1,12 @@
 // The set-up dialogues of the two analyses: the block counts of the Mead
 // test, and the points, rectangle and inhibition distance of the Monte
 // Carlo test.
+#include <string>
+
 #include "intake.h"
 #include "io.h"
 #include "spatial.h"
+#include "user_words.h"
 
 namespace kx::spatial {
 
@@ -187,6 +190,10 @@ StudyArea monteCarloSetup(const Vec<Real>& V, int NCASE, int NVAR, Vec<Real>& X,
         out.con("(A,$)", ".");
         for (int J = 1; J <= I - 1; ++J) {
             DZ(I, J) = distance(X(I), Y(I), X(J), Y(J));
+            // Every statistic of the test is built on these distances.
+            finiteSum(
+                DZ(I, J).f(), [I, J] { return element("DZ", I, J); },
+                [I, J] { return "Distance between points " + std::to_string(J) + " and " + std::to_string(I); });
             DZ(J, I) = DZ(I, J);
         }
         DZ(I, I) = 0.0f;
@@ -199,6 +206,7 @@ StudyArea monteCarloSetup(const Vec<Real>& V, int NCASE, int NVAR, Vec<Real>& X,
 Real askInhibition(const StudyArea& A) {
     // The diagonal of the observed extremes bounds the inhibition distance.
     const Real DIAG = sqrt((A.XMAX - A.XMIN) * (A.XMAX - A.XMIN) + (A.YMAX - A.YMIN) * (A.YMAX - A.YMIN));
+    finiteSum(DIAG.f(), "DIAG", "Diagonal of the observed extremes");
     Real DINH = 0.0f;
     while (true) {
         out.con(kMinimumDistance, A.DMIN);

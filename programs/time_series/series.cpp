@@ -93,7 +93,12 @@ void standardize(Span<Real> X, int N) {
         ss += X(I) * X(I);
     }
     // Interpolation between values of opposite sign near the largest REAL
-    // leaves infinite values, whose deviations have no standard deviation.
+    // leaves infinite values, whose deviations have no standard deviation;
+    // deviations whose squares fall below the smallest leave one that the
+    // values cannot be divided by.  A variance of +inf (squares beyond the
+    // largest REAL, deviations that are numbers) is kept: the values
+    // divided by its infinite standard deviation are 0.
+    sumNotLost(ss.f(), "ss", "Variance of the series", [X, N] { return anyNonzero(X, N); });
     const Real SD = sqrt(checkedVariance(ss / real(N), "the series"));
     for (int I = 1; I <= N; ++I) X(I) = X(I) / SD;
 }

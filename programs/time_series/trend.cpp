@@ -5,6 +5,7 @@
 #include "kxts.h"
 #include "settings.h"
 #include "sort.h"
+#include "user_words.h"
 
 namespace kx::ts {
 
@@ -50,9 +51,17 @@ void TREND1(int N, Span<Real> T, Span<Real> X, int IRAND, Span<Real> TS, Trend1S
         }
         TS(4) += X(I) * T(I);
     }
+    if (IRAND <= 1) {
+        // The slope of the observed series divides its sum of products
+        // with the times by the sum of squares of the times: both within
+        // the range of a REAL.
+        sumInRange(s.STT.f(), "STT", "Sum of squares of the times", [&] { return anyDeviation(T, N, s.TBAR); });
+        finiteSum(TS(4).f(), "TS(4)", "Sum of products of the series and the times");
+    }
     TS(4) = (TS(4) - (real(N) * s.XMEAN) * s.TBAR) / s.STT;
 
     if (IRAND <= 1) {
+        finiteResult(TS(4).f(), "TS(4)", "Regression coefficient (T4)");
         out.both(
             "(/,' Number of positive differences (T1) =',I5,/,"
             "' Median =',F10.3,': Runs above and below the median (T2) =',I5,/,"

@@ -13,8 +13,14 @@ Real sampleVariance(Real SX, Real SQ, int NUM, int ISAMP) {
     if (NUM > 1) VAR = (SQ - SX * SX / real(NUM)) / (real(NUM) - Real(1.0f));
     // Values that are all equal but not exactly representable (three values
     // of 2.2) can leave a small negative result: their variance is 0.
-    // Sums beyond the largest REAL leave no variance: the error stop.
-    return checkedVariance(VAR, [ISAMP] { return "sample " + std::to_string(ISAMP); });
+    // Sums beyond the largest REAL leave no variance (the error stop), nor
+    // do squares beyond it that leave the square of the sum within it
+    // (+inf): the trial shifts are spaced by the standard error.
+    auto sample = [ISAMP] { return "sample " + std::to_string(ISAMP); };
+    VAR = checkedVariance(VAR, sample);
+    finiteResult(
+        VAR.f(), [ISAMP] { return "VAR" + std::to_string(ISAMP); }, [&sample] { return "Variance of " + sample(); });
+    return VAR;
 }
 
 void crossing(int K, Real DELTAK, Real DSTEP, Real DIFF, Real SE, Mat<Real>& Q, Limits& L) {

@@ -17,6 +17,7 @@
 
 #include "anova.h"
 #include "capture.h"
+#include "expect_stop.h"
 #include "levels.h"
 #include "random.h"
 
@@ -143,8 +144,6 @@ std::vector<Design> designs() {
                           [] { return real(static_cast<int>(next() >> 8 & 63u)) * Real(0.5f); }));
     all.push_back(design("three factors", {2, 3, 2}, 3,
                           [] { return real(static_cast<int>(next() >> 8 & 1023u)) * Real(0.01f); }));
-    all.push_back(design("one factor, an infinity", {2}, 4, [] { return Real(1.0f); }));
-    all.back().x[5] = Real(kInf);
     all.push_back(design("one factor, all zero", {3}, 3, [] { return Real(0.0f); }));
     all.push_back(design("ten groups of 500", {10}, 500,
                           [] { return real(static_cast<int>(next() >> 8 & 65535u)) * Real(1.0e-4f); }));
@@ -157,21 +156,33 @@ struct Outcome {
     RandState after;
 };
 
-Outcome runAnova(const Design& d, int NRAND, int ISKIP, int IOPT, bool fast, const ShufflePlan& plan) {
-    const int NCASE = static_cast<int>(d.x.size()), NF = static_cast<int>(d.levels[0].size());
-    Mat<Int2> IG("IG", 5000, 3);
-    Vec<Real> X("X", 5000);
-    for (int I = 1; I <= NCASE; ++I) {
-        for (int J = 1; J <= NF; ++J) IG(I, J) = static_cast<Int2>(d.levels[I - 1][J - 1]);
-        X(I) = d.x[I - 1];
+// The levels and values of a design, the state of a path and the seed,
+// ready for ANOVA.
+struct AnovaInput {
+    int NCASE, NF;
+    Mat<Int2> IG{"IG", 5000, 3};
+    Vec<Real> X{"X", 5000};
+    std::unique_ptr<AnovaState> S = std::make_unique<AnovaState>();
+
+    AnovaInput(const Design& d, bool fast, const ShufflePlan& plan)
+        : NCASE(static_cast<int>(d.x.size())), NF(static_cast<int>(d.levels[0].size())) {
+        for (int I = 1; I <= NCASE; ++I) {
+            for (int J = 1; J <= NF; ++J) IG(I, J) = static_cast<Int2>(d.levels[I - 1][J - 1]);
+            X(I) = d.x[I - 1];
+        }
+        S->fast = fast;
+        S->test.levene.select = fast;
+        S->plan = plan;
+        RAND.seed(2718);
     }
-    auto S = std::make_unique<AnovaState>();
-    S->fast = fast;
-    S->test.levene.select = fast;
-    S->plan = plan;
-    RAND.seed(2718);
+};
+
+Outcome runAnova(const Design& d, int NRAND, int ISKIP, int IOPT, bool fast, const ShufflePlan& plan) {
+    AnovaInput in(d, fast, plan);
+    const int NCASE = in.NCASE;
+    Vec<Real>& X = in.X;
     Outcome o;
-    o.out = captured([&] { ANOVA(*S, IG, X, NCASE, NF, NRAND, ISKIP, IOPT); });
+    o.out = captured([&] { ANOVA(*in.S, in.IG, X, NCASE, in.NF, NRAND, ISKIP, IOPT); });
     for (int I = 1; I <= NCASE; ++I) o.x.push_back(bits(X(I)));
     o.after = RAND;
     return o;
@@ -197,6 +208,22 @@ GTEST_TEST(RandomizedTests, SpreadOverThreadsGiveThePlainLinesAndCounts) {
                     EXPECT_EQ(fast.after.word3, plain.after.word3) << where;
                 }
             }
+}
+
+// An infinity among the values (the reciprocal of a value below the
+// smallest REAL) makes the mean infinite: centred on it, the values are
+// -inf and, the infinity itself, inf - inf, so that the sum of squares of X
+// is not a number.  The observed test ends the run, on the fast path as on
+// the plain one, before anything is written.
+GTEST_TEST(RandomizedTestsDeathTest, AnInfinityEndsTheRunOnEitherPath) {
+    Design d = design("one factor, an infinity", {2}, 4, [] { return Real(1.0f); });
+    d.x[5] = Real(kInf);
+    for (bool fast : {false, true}) {
+        AnovaInput in(d, fast, {3, 7, 2});
+        EXPECT_ERROR_STOP(ANOVA(*in.S, in.IG, in.X, in.NCASE, in.NF, 41, 1, 1),
+                          "MA-05 Sum of squares of X not finite: values too large for single precision "
+                          "\\[SXX = -nan\\]\r");
+    }
 }
 
 }  // namespace
