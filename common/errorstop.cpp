@@ -36,11 +36,11 @@ struct Frame {
 // out of the report.
 bool runtimeFile(const std::string& rel) {
     static const char* const layer[] = {
-        "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",  "common/sinks.h",
-        "common/free_read.cpp", "common/free_read.h", "common/free_write.cpp", "common/free_write.h",
-        "common/files.cpp",     "common/files.h",     "common/real.cpp",   "common/real.h",
-        "common/array.h",       "common/layout.cpp",  "common/layout.h",   "common/user_words.cpp",
-        "common/user_words.h"};
+        "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",      "common/sinks.h",
+        "common/run_log.cpp",   "common/run_log.h",   "common/free_read.cpp",  "common/free_read.h",
+        "common/free_write.cpp", "common/free_write.h", "common/files.cpp",    "common/files.h",
+        "common/real.cpp",      "common/real.h",      "common/array.h",        "common/layout.cpp",
+        "common/layout.h",      "common/user_words.cpp", "common/user_words.h"};
     for (const char* f : layer)
         if (rel == f) return true;
     return false;

@@ -1,9 +1,9 @@
 // Where lines go and where answers come from: the console, the run log and
 // the files of a run as destinations of layouts, text files and the console
 // as sources of lines, and the pauses and stops that end a wait or a run.
+// (The run log's own life, shared with other runs: run_log.h.)
 #pragma once
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "run_log.h"
 
 namespace kx {
 
@@ -29,7 +30,7 @@ public:
     explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
     // A sink that writes whole lines only: what arrives is held until a
     // block of lines is complete, and the block, up to its last line end,
-    // goes to the file in one write of its own.  On a file opened for
+    // goes to the file in one write of its own (writeLineBlock).  On a file opened for
     // appending, two runs writing at once then interleave only between
     // whole lines.  The file always ends at a whole line: a block is
     // written with the signals that end a run held back (EndingSignalsHeld),
@@ -102,8 +103,6 @@ private:
 void openStandardChannels();
 Sink& consoleOut();
 LineSource& consoleIn();
-// The run log; not open until the log routine has opened it.
-Sink& runLog();
 
 // ---------------------------------------------------------------------------
 // Writing through layouts.
@@ -201,39 +200,5 @@ void forgetFileFailure();
 // Completes and closes every open file; called by every end of a run (the
 // plain stop checks first that the run log took everything).
 void finishRun();
-// The run log from now on: `f`, opened for appending, written in whole
-// lines (Sink::wholeLines).  Its length now is kept: withdrawRunLog cuts it
-// back to it.
-void attachRunLog(std::FILE* f);
-// Ends the run log's last line where it lacks its line end (an earlier run
-// that was stopped, an edit by hand), so that what this run writes starts
-// on a line of its own; the line end goes out with the next block.
-void endLastLine();
-// Takes back everything this run has written to the run log (the file
-// returns to the length it had when it was attached) and closes it; later
-// writes to it are dropped.  For a run log that turns out to be the data
-// file.
-void withdrawRunLog();
-// Completes and closes the run log before the end of a run; later writes to
-// it are dropped.  A log that cannot take what it holds back ends the run
-// with the error stop.
-void closeRunLog();
-
-// While it lives, the calling thread holds back the signals that end a run
-// from outside (hang-up, interrupt, quit, terminate): one that arrives
-// meanwhile takes effect when it ends.  A block of the run log is written
-// under it, so that such a signal never cuts it; the helper threads of the
-// crew (threads.h) start under it and keep them held back for good, so that
-// the signals always go to a thread that holds them back while it writes.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld();
-    ~EndingSignalsHeld();
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
-};
 
 }  // namespace kx
