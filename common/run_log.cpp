@@ -78,7 +78,7 @@ sigset_t endingSignals() {
 
 }  // namespace
 
-bool writeLineBlock(int fd, std::string_view bytes) {
+bool writeLineBlock(int fd, std::string_view bytes, BlocksWritten& written) {
     EndingSignalsHeld held;
     LogHeld turn(fd);
     std::size_t done = 0;
@@ -91,6 +91,12 @@ bool writeLineBlock(int fd, std::string_view bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
+    if (done == 0) return true;
+    // The block ends where the descriptor's offset stands now: appending
+    // moved it to the end of the file before the block went in.
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (written.from < 0 && end >= static_cast<off_t>(done)) written.from = end - static_cast<off_t>(done);
+    written.bytes += static_cast<off_t>(done);
     return true;
 }
 
@@ -106,18 +112,7 @@ Sink& runLog() {
     return s;
 }
 
-namespace {
-
-// The length of the run log when it was attached; -1 when not known.
-off_t runLogLengthAtOpen = -1;
-
-}  // namespace
-
-void attachRunLog(std::FILE* f) {
-    runLog() = Sink::wholeLines(f, kRunLogFailure);
-    struct stat st;
-    runLogLengthAtOpen = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
-}
+void attachRunLog(std::FILE* f) { runLog() = Sink::wholeLines(f, kRunLogFailure); }
 
 void endLastLine() {
     std::FILE* f = runLog().file();
@@ -137,8 +132,17 @@ void endLastLine() {
 void withdrawRunLog() {
     std::FILE* f = runLog().file();
     if (!f) return;
-    runLog().attach(nullptr);
-    if (runLogLengthAtOpen >= 0) (void)!ftruncate(fileno(f), runLogLengthAtOpen);
+    const BlocksWritten mine = runLog().written();
+    runLog().attach(nullptr);  // what it holds back is dropped
+    const int fd = fileno(f);
+    {
+        // Looked at and cut in this run's turn: no other run's block can
+        // land between the two.
+        LogHeld turn(fd);
+        struct stat st;
+        if (mine.from >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == mine.from + mine.bytes)
+            (void)!ftruncate(fd, mine.from);
+    }
     std::fclose(f);
 }
 

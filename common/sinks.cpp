@@ -41,7 +41,7 @@ void Sink::write(std::string_view bytes) {
 void Sink::writeLines() {
     const std::size_t end = held_.rfind('\n');
     if (end == std::string::npos) return;
-    const bool ok = writeLineBlock(fileno(f_), std::string_view(held_).substr(0, end + 1));
+    const bool ok = writeLineBlock(fileno(f_), std::string_view(held_).substr(0, end + 1), written_);
     held_.erase(0, end + 1);
     if (!ok) errorStop(ErrorCode::FileFailure, failure_);
 }
@@ -58,7 +58,7 @@ void Sink::flush() {
 bool Sink::complete() {
     if (!f_) return true;
     if (!wholeLines_) return detail::flushed(f_);
-    const bool ok = writeLineBlock(fileno(f_), held_);
+    const bool ok = writeLineBlock(fileno(f_), held_, written_);
     held_.clear();
     return ok;
 }

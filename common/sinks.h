@@ -30,13 +30,13 @@ public:
     explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
     // A sink that writes whole lines only: what arrives is held until a
     // block of lines is complete, and the block, up to its last line end,
-    // goes to the file in one write of its own (writeLineBlock).  On a file opened for
-    // appending, two runs writing at once then interleave only between
-    // whole lines.  The file always ends at a whole line: a block is
-    // written with the signals that end a run held back (EndingSignalsHeld),
-    // and a write that fails part-way (a full disk) is cut back to the end
-    // of the last whole line that reached the file.  A write that fails
-    // ends the run with the error stop and `failure`.
+    // goes to the file in one write of its own (writeLineBlock).  On a file
+    // opened for appending, two runs writing at once then interleave only
+    // between whole lines.  The file always ends at a whole line: a block
+    // is written with the signals that end a run held back
+    // (EndingSignalsHeld), and a write that fails part-way (a full disk) is
+    // cut back to the end of the last whole line that reached the file.  A
+    // write that fails ends the run with the error stop and `failure`.
     static Sink wholeLines(std::FILE* f, const char* failure);
     void write(std::string_view bytes);
     // Passes on what is held back (a whole-lines sink: its complete lines).
@@ -45,6 +45,8 @@ public:
     // false when it did not all reach the file (the run goes on).
     bool complete();
     bool isOpen() const { return f_ != nullptr; }
+    // Where a whole-lines sink's blocks lie in its file.
+    const BlocksWritten& written() const { return written_; }
     bool atLineStart() const { return atLineStart_; }
     std::FILE* file() const { return f_; }
     // Writes to `f` from now on, through its stream.
@@ -52,6 +54,7 @@ public:
         f_ = f;
         wholeLines_ = false;
         held_.clear();
+        written_ = BlocksWritten();
     }
 
 private:
@@ -61,6 +64,7 @@ private:
     bool atLineStart_ = true;
     bool wholeLines_ = false;
     std::string held_;  // a whole-lines sink's bytes not yet written
+    BlocksWritten written_;
 };
 
 // Lines of a text file or of the console, without their line ends (CR LF or
