@@ -67,29 +67,27 @@ bool LineSource::next(std::string& line) {
     if (beforeRead_) beforeRead_();
     line.clear();
     if (!f_) return false;
-    const bool crEnds = !name_.empty();
+    const std::size_t kept = what_ == Lines::Answers ? kAnswerLength : kLongestLine;
     int c;
-    int last = EOF;           // the last character of the line
     std::size_t length = 0;  // the characters of the line, those dropped counted
     bool any = false;
     while ((c = getc_unlocked(f_)) != EOF) {  // one thread reads a source
         any = true;
         if (c == '\n') break;
-        if (c == '\r' && crEnds) {
+        if (c == '\r') {
+            // The CR of a CR LF, or one that ends the input, belongs to the
+            // line end; another is a character of the line, except in a
+            // data file, where it ends the line by itself.
             const int after = getc_unlocked(f_);
-            if (after != '\n' && after != EOF) ungetc(after, f_);
-            break;
+            if (after == '\n' || after == EOF) break;
+            ungetc(after, f_);
+            if (what_ == Lines::DataFile) break;
         }
         if (++length > kLongestLine) tooLong();
-        // One character more than the line holds is kept: it may be the CR
-        // of a CR LF line end.
-        if (length <= kLineLength + 1) line.push_back(static_cast<char>(c));
-        last = c;
+        if (length <= kept) line.push_back(static_cast<char>(c));
     }
-    if (c == EOF && std::ferror(f_)) errorStop(ErrorCode::FileFailure, "A file could not be read");
+    if (std::ferror(f_)) errorStop(ErrorCode::FileFailure, "A file could not be read");
     if (!any) return false;
-    if (last == '\r' && length <= kLineLength + 1) line.pop_back();
-    if (line.size() > kLineLength) line.resize(kLineLength);
     ++lines_;
     return true;
 }

@@ -67,21 +67,30 @@ private:
     BlocksWritten written_;
 };
 
-// Lines of a text file or of the console, without their line ends (CR LF or
-// LF alone).  A line holds its first kLineLength characters; the rest of it
-// is read and dropped.  A line that runs past kLongestLine characters
-// without a line end (a file of zeros, say, or no line ends at all) ends
-// the run with the error stop.
+// Lines of a text file or of the console, without their line ends (CR LF,
+// LF alone, or a CR at the end of the input).  A line of a file is read
+// whole; an answer line typed at the console holds its first kAnswerLength
+// characters, and the rest of it is read and dropped.  A line that runs
+// past kLongestLine characters, its line end not counted (a file of zeros,
+// say, or no line ends at all), ends the run with the error stop.
 class LineSource {
 public:
-    static constexpr std::size_t kLineLength = 1024;
+    static constexpr std::size_t kAnswerLength = 1024;
     static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
-    explicit LineSource(std::FILE* f) : f_(f) {}
+    // What the lines are: they say how much of a line is kept and what
+    // ends one.
+    enum class Lines {
+        Answers,   // typed at the console
+        DataFile,  // a data file named by the user
+        Scratch,   // the scratch file, written by the run itself
+    };
+
+    explicit LineSource(std::FILE* f, Lines what = Lines::Answers) : f_(f), what_(what) {}
     // A data file, read under `name`: the reports of what is wrong in it
     // name the file and the line, and a CR alone ends a line as well (a
     // file saved with the line ends of old Macintosh systems).
-    LineSource(std::FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
+    LineSource(std::FILE* f, std::string name) : f_(f), what_(Lines::DataFile), name_(std::move(name)) {}
     // False at the end of the input.
     bool next(std::string& line);
     // Called before every read from this source (the console flushes its
@@ -95,6 +104,7 @@ public:
 private:
     [[noreturn]] void tooLong();
     std::FILE* f_;
+    Lines what_;
     std::string name_;
     long lines_ = 0;
     void (*beforeRead_)() = nullptr;
