@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "errorstop.h"
 #include "run_log.h"
@@ -86,7 +87,7 @@ bool LineSource::next(std::string& line) {
         if (++length > kLongestLine) tooLong();
         if (length <= kept) line.push_back(static_cast<char>(c));
     }
-    if (std::ferror(f_)) errorStop(ErrorCode::FileFailure, "A file could not be read");
+    if (std::ferror(f_)) cannotRead(errno);
     if (!any) return false;
     ++lines_;
     return true;
@@ -94,7 +95,8 @@ bool LineSource::next(std::string& line) {
 
 namespace {
 
-// The place of a line too long to be read: the data file and the line.
+// The place of a line of a data file that cannot be read: the file and the
+// line.
 class LinePlace : public ErrorPlace {
 public:
     LinePlace(const std::string& name, long line) : name_(name), line_(line) {}
@@ -113,6 +115,21 @@ void LineSource::tooLong() {
     const LinePlace place(name_, lines_ + 1);
     const PlaceInReports named(place);
     errorStop(ErrorCode::LineTooLong, "Line longer than " + limit + " characters");
+}
+
+void LineSource::cannotRead(int why) {
+    const std::string reason = std::strerror(why);
+    switch (what_) {
+        case Lines::Answers:
+            errorStop(ErrorCode::FileFailure, "The answers (standard input) could not be read: " + reason);
+        case Lines::Scratch:
+            errorStop(ErrorCode::FileFailure, "The scratch file could not be read: " + reason);
+        case Lines::DataFile:
+            break;
+    }
+    const LinePlace place(name_, lines_ + 1);
+    const PlaceInReports named(place);
+    errorStop(ErrorCode::FileFailure, "The data file could not be read: " + reason);
 }
 
 namespace {

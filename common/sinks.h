@@ -72,7 +72,8 @@ private:
 // whole; an answer line typed at the console holds its first kAnswerLength
 // characters, and the rest of it is read and dropped.  A line that runs
 // past kLongestLine characters, its line end not counted (a file of zeros,
-// say, or no line ends at all), ends the run with the error stop.
+// say, or no line ends at all), ends the run with the error stop, and so
+// does a read that fails.
 class LineSource {
 public:
     static constexpr std::size_t kAnswerLength = 1024;
@@ -103,6 +104,9 @@ public:
 
 private:
     [[noreturn]] void tooLong();
+    // The error stop of a read that failed (`why`: the system's error
+    // number), which says what could not be read and why.
+    [[noreturn]] void cannotRead(int why);
     std::FILE* f_;
     Lines what_;
     std::string name_;

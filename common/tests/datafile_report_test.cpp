@@ -157,6 +157,10 @@ std::vector<Row> rows() {
          "*ERR* IO-01 End of input while a value is still needed"},
         {"typed_beyond_single_precision", "kx_intake_driver", "Sites\n2 1\n1\n2\n", kOpen + "A\n100\n1e39\n",
          "*ERR* IO-02 Value not of the required form (a number): '1e39'"},
+        // A file that opens as a regular file but cannot be read: the
+        // report names it and the line, and says why.
+        {"file_that_cannot_be_read", "kx_intake_driver", "", opening("/proc/self/mem"),
+         "*ERR* IO-04 The data file could not be read: Input/output error (data file '/proc/self/mem', line 1)"},
     };
 }
 
@@ -321,6 +325,20 @@ std::string joined(const std::vector<std::string>& values, const char* between) 
     std::string text;
     for (const std::string& v : values) text += (text.empty() ? "" : between) + v;
     return text + "\n";
+}
+
+// Answers that cannot be read (standard input a folder): the report says
+// so, and why.
+TEST(AnswersThatCannotBeRead, AreNamedInTheReport) {
+    const fs::path folder = kx::testing::freshFolder();
+    kx::testing::RunSettings settings;
+    settings.input = folder.string();
+    const kx::testing::Run r = kx::testing::runProgram(fs::path(KX_BIN_DIR) / "kx_intake_driver", {}, "", settings);
+    fs::remove_all(folder);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("\r\n*ERR* IO-04 The answers (standard input) could not be read: Is a directory\r\n"),
+              std::string::npos)
+        << r.console;
 }
 
 // A data file's lines are read whole, however wide: a case of 94 values of

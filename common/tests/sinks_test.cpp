@@ -128,6 +128,23 @@ TEST(LineSourceDeathTest, TheLongestLineIsCountedWithoutItsLineEnd) {
                       "IO-05 Line longer than 1048576 characters \\(data file 'data.dat', line 2\\)");
 }
 
+// A read that fails says what could not be read (the data file and the
+// line being read, the answers, the scratch file) and the system's reason.
+// The stream here is open for writing only.
+TEST(LineSourceDeathTest, AReadThatFailsSaysWhatAndWhy) {
+    auto readFrom = [](LineSource src) {
+        std::string line;
+        src.next(line);
+    };
+    auto writeOnly = [] { return std::fopen("/dev/null", "w"); };
+    EXPECT_ERROR_STOP(readFrom(LineSource(writeOnly(), "data.dat")),
+                      "IO-04 The data file could not be read: Bad file descriptor \\(data file 'data.dat', line 1\\)");
+    EXPECT_ERROR_STOP(readFrom(LineSource(writeOnly())),
+                      "IO-04 The answers \\(standard input\\) could not be read: Bad file descriptor");
+    EXPECT_ERROR_STOP(readFrom(LineSource(writeOnly(), LineSource::Lines::Scratch)),
+                      "IO-04 The scratch file could not be read: Bad file descriptor");
+}
+
 TEST(PauseDeathTest, PauseAtTheEndOfInputReturnsButANeededAnswerStops) {
     EXPECT_EXIT(
         {
