@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -138,7 +139,8 @@ void flushConsole() { consoleOut().flush(); }
 
 }  // namespace
 
-void openStandardChannels() {
+void startRun() {
+    std::signal(SIGXFSZ, SIG_IGN);
     static const bool opened = [] {
         // In order, so that each open takes the lowest descriptor free: the
         // closed channel itself.

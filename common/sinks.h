@@ -114,11 +114,16 @@ private:
     void (*beforeRead_)() = nullptr;
 };
 
-// The standard channels.  A program started with one of them closed would
-// open its first file as that channel (the run log taking the prompts as
-// standard output, say): openStandardChannels opens every one that is
-// closed on /dev/null, once, before the run opens anything.
-void openStandardChannels();
+// The start of every run, before it opens any file.  A program started
+// with one of the standard channels closed would open its first file as
+// that channel (the run log taking the prompts as standard output, say):
+// every one that is closed is opened on /dev/null, once.  And a limit on
+// the size of the files a run writes makes a write that passes it fail, as
+// on a full disk, instead of ending the run with a signal in the middle of
+// a line: the run log is then cut back to its last whole line and the run
+// ends with the error stop, and an output file is said to be one that
+// could not be written.
+void startRun();
 Sink& consoleOut();
 LineSource& consoleIn();
 

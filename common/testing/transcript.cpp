@@ -117,9 +117,10 @@ Ended runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers
         dup2(outFd, 1);
         if (in > 2) close(in);
         if (outFd > 2) close(outFd);
-        // A write beyond the file size limit then fails (the signal,
-        // ignored across the exec, would end the program instead).
-        if (settings.fileSizeLimit != 0) signal(SIGXFSZ, SIG_IGN);
+        // The signal of a write beyond the file size limit as a shell
+        // leaves it: it would end the program, which must see to it
+        // itself that such a write fails instead.
+        signal(SIGXFSZ, SIG_DFL);
         if (!limit(RLIMIT_FSIZE, settings.fileSizeLimit) || !limit(RLIMIT_AS, settings.addressSpaceLimit) ||
             !limit(RLIMIT_STACK, settings.stackLimit))
             _exit(126);

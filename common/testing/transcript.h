@@ -45,7 +45,10 @@ std::string readFile(const std::filesystem::path& p);
 // The conditions a program runs under besides its folder and its answers.
 struct RunSettings {
     int cores = 0;             // only the first `cores` of the cores this process may run on (0: all)
-    rlim_t fileSizeLimit = 0;  // no file it writes may grow beyond so many bytes (0: no limit)
+    // No file it writes may grow beyond so many bytes (0: no limit); the
+    // signal of a write beyond it is left at its default action, as a
+    // shell leaves it.
+    rlim_t fileSizeLimit = 0;
     // Its address space may not grow beyond so many bytes (0: no limit).
     rlim_t addressSpaceLimit = 0;
     // The stack limit, which also sets the size of every thread's stack

@@ -1,6 +1,6 @@
 // A run in hard surroundings, besides its answers: a system with no thread
-// to spare, a run log on a full disk, a standard channel closed, input that
-// never ends a line.  Each runs a real program in a fresh folder, on the
+// to spare, a run log on a full disk or past a file-size limit, a standard
+// channel closed, input that never ends a line.  Each runs a real program in a fresh folder, on the
 // data and answers of examples/, and compares it with the run of the same
 // answers in ordinary surroundings.
 #include <gtest/gtest.h>
@@ -134,6 +134,39 @@ TEST(RunLogOnAFullDisk, EndsAtTheLastWholeLineThatReachedIt) {
                              << want.size() << " bytes ending\n"
                              << want.substr(want.size() - std::min<std::size_t>(want.size(), 200));
 }
+
+// ---------------------------------------------------------------------------
+// A limit on the size of every file a run writes (ulimit -f 4: 4096 bytes),
+// the signal of a write beyond it at its default action, as a shell leaves
+// it.  The run log already holds 4000 bytes, so that its first block (the
+// analysis box and the program's banner, written at the banner's pause)
+// passes the limit: the write fails as on a full disk, the log keeps the
+// box's first three lines, which end at byte 4068, and the run ends with
+// the error stop that says so.  No run may end by the signal, in the
+// middle of a line.
+
+class AFileSizeLimit : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AFileSizeLimit, IsAWriteThatFailsAsOnAFullDisk) {
+    const std::string program = GetParam();
+    std::string before;
+    for (int k = 1; k <= 100; ++k) {
+        const std::string number = std::to_string(k);
+        before += " An earlier line of an earlier run" + std::string(4 - number.size(), ' ') + number + "\r\n";
+    }
+    ASSERT_EQ(before.size(), 4000u);
+    std::map<std::string, std::string> files = exampleFiles();
+    files["KX.LOG"] = before;
+    RunSettings limited;
+    limited.fileSizeLimit = 4096;
+    const RunResult r = run(program, files, exampleAnswers(program), limited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("\r\n*ERR* IO-04 The run log KX.LOG could not be written\r\n"), std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.log, before + "\r\n\r\n " + std::string(61, '#') + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AFileSizeLimit, ::testing::Values("KX1Samp", "KXTS", "KXMant1", "KXDist"));
 
 // ---------------------------------------------------------------------------
 // A standard channel closed when the run starts: the run log never takes
