@@ -121,13 +121,10 @@ std::string routineLines(const std::vector<Frame>& frames) {
     static std::atomic<bool> busy{false};
     while (busy.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reporting = true;
-    std::string text;
-    Sink& con = consoleOut();
-    if (!con.atLineStart()) text += "\r\n";
-    text += "*ERR* " + errorTag(code) + " " + shownInReport(message) + "\r\n";
+    std::string text = "*ERR* " + errorTag(code) + " " + shownInReport(message) + "\r\n";
     text += workRoutines;
     text += routineLines(activeRoutines());
-    con.write(text);
+    writeErrorReport(text);
     finishRun();
     reporting = false;  // the report is out; a harness that catches the end of a run may start another
     busy.store(false);

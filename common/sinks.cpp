@@ -27,6 +27,12 @@ Sink Sink::wholeLines(std::FILE* f, const char* failure) {
     return s;
 }
 
+Sink Sink::standardOutput(std::FILE* f) {
+    Sink s(f);
+    s.standardOutput_ = true;
+    return s;
+}
+
 void Sink::write(std::string_view bytes) {
     if (!f_ || bytes.empty()) return;
     atLineStart_ = bytes.back() == '\n';
@@ -35,8 +41,15 @@ void Sink::write(std::string_view bytes) {
         if (held_.size() >= kLineBlock) writeLines();
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size() && failure_)
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) failed(errno);
+}
+
+void Sink::failed(int why) {
+    if (standardOutput_) {
+        standardOutputFailed(why);
+    } else if (failure_) {
         errorStop(ErrorCode::FileFailure, failure_);
+    }
 }
 
 // The complete lines held, in one write; an unfinished last line stays.
@@ -52,8 +65,8 @@ void Sink::flush() {
     if (!f_) return;
     if (wholeLines_) {
         writeLines();
-    } else {
-        std::fflush(f_);
+    } else if (std::fflush(f_) != 0) {
+        failed(errno);
     }
 }
 
@@ -163,7 +176,7 @@ Sink& consoleOut() {
         // and every prompt is flushed before the program waits for input.
         static char buffer[1 << 16];
         std::setvbuf(stdout, buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof buffer);
-        return Sink(stdout);
+        return Sink::standardOutput(stdout);
     }();
     return s;
 }
@@ -195,7 +208,20 @@ void pause(std::string_view text) {
     consoleIn().next(ignored);
 }
 
+namespace {
+
+// Set when the run has said that a file could not be written.
+bool fileFailure = false;
+// The error number of the first write or flush of standard output that
+// failed; 0 while none has.
+int standardOutputFailure = 0;
+// Set once the run has begun to end.
+bool ending = false;
+
+}  // namespace
+
 void finishRun() {
+    ending = true;
     consoleOut().flush();
     runLog().complete();
     std::fflush(nullptr);
@@ -203,20 +229,52 @@ void finishRun() {
 
 namespace {
 
-// Set when the run has said that a file could not be written.
-bool fileFailure = false;
-
 [[noreturn]] void end(RunEnd status) {
+    ending = true;
     completeRunLog();
     finishRun();
-    std::exit(status);
+    std::exit(standardOutputFailure != 0 ? kRunErrorStop : status);
+}
+
+// All of `text` to standard error, as far as it takes it: there is nowhere
+// else to tell of what it cannot take.
+void tellStandardError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace
 
 void noteFileFailure() { fileFailure = true; }
 
-void forgetFileFailure() { fileFailure = false; }
+void standardOutputFailed(int why) {
+    if (standardOutputFailure != 0) return;
+    standardOutputFailure = why != 0 ? why : EIO;
+    consoleOut().attach(nullptr);
+    tellStandardError(std::string(program_invocation_short_name) +
+                      ": standard output could not be written: " + std::strerror(standardOutputFailure) + "\r\n");
+    if (!ending) end(kRunErrorStop);
+}
+
+void writeErrorReport(std::string_view lines) {
+    ending = true;
+    Sink& con = consoleOut();
+    if (!con.atLineStart()) con.write("\r\n");
+    con.write(lines);
+    con.flush();
+    if (standardOutputFailure != 0) tellStandardError(lines);
+}
+
+void forgetRun() {
+    fileFailure = false;
+    standardOutputFailure = 0;
+    ending = false;
+    consoleOut() = Sink::standardOutput(stdout);
+}
 
 void stop() { end(fileFailure ? kRunFailed : kRunDone); }
 

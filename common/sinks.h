@@ -38,6 +38,9 @@ public:
     // cut back to the end of the last whole line that reached the file.  A
     // write that fails ends the run with the error stop and `failure`.
     static Sink wholeLines(std::FILE* f, const char* failure);
+    // The console's standard output: a write or flush that fails is told
+    // on standard error and ends the run (standardOutputFailed).
+    static Sink standardOutput(std::FILE* f);
     void write(std::string_view bytes);
     // Passes on what is held back (a whole-lines sink: its complete lines).
     void flush();
@@ -59,10 +62,13 @@ public:
 
 private:
     void writeLines();
+    // A write or flush that failed, the system's error number `why`.
+    void failed(int why);
     std::FILE* f_ = nullptr;
     const char* failure_ = kWriteFailure;
     bool atLineStart_ = true;
     bool wholeLines_ = false;
+    bool standardOutput_ = false;
     std::string held_;  // a whole-lines sink's bytes not yet written
     BlocksWritten written_;
 };
@@ -217,9 +223,23 @@ void pause(std::string_view text);
 // The run has said that a file could not be written; it goes on, and ends
 // with kRunFailed.
 void noteFileFailure();
-// Forgets that note: a run started afresh in the same process (as the fuzz
-// runtime serves runs) ends as its own answers make it end.
-void forgetFileFailure();
+// Standard output could not take a write or a flush (`why`: the system's
+// error number): standard error is told so, in one line ("KX2Samp:
+// standard output could not be written: No space left on device"), nothing
+// more goes to standard output, and the run ends at once with
+// kRunErrorStop, its run log completed as at every end.  Where the run is
+// already ending (an error report among them) it goes on to its end, which
+// is then kRunErrorStop.  A closed pipe never gets here: its signal ends
+// the run as it ends any program.
+void standardOutputFailed(int why);
+// The error report's lines (its "*ERR*" line first) to the console, passed
+// on at once; where standard output cannot take them, to standard error.
+void writeErrorReport(std::string_view lines);
+// Forgets what a run noted (a file that could not be written, standard
+// output that could not be written, that the run was ending) and gives the
+// console standard output again: a run started afresh in the same process
+// (as the fuzz runtime serves runs) ends as its own answers make it end.
+void forgetRun();
 // Completes and closes every open file; called by every end of a run (the
 // plain stop checks first that the run log took everything).
 void finishRun();

@@ -55,6 +55,12 @@ struct RunSettings {
     // (0: as it is).
     rlim_t stackLimit = 0;
     std::string input;                 // standard input from this file instead of the answers
+    // Standard output to this file instead of a file of its own (a device
+    // such as /dev/full); the console it wrote is then not read.
+    std::string output;
+    // Standard output to a pipe whose reader has stopped (as head stops),
+    // the signal of a write to it at its default action.
+    bool outputToClosedPipe = false;
     std::vector<int> closedChannels;  // standard channels (0, 1, 2) closed before it starts
 };
 
@@ -63,6 +69,7 @@ struct RunSettings {
 struct Run {
     int status = -1;
     std::string console;
+    std::string errors;  // what it wrote to standard error
     std::string log;  // KX.LOG, "" when none was written
     std::map<std::string, std::string> files;  // every file left in the folder, by name
     long maxResidentKB = 0;  // the most memory it held at once
