@@ -205,7 +205,8 @@ enum RunEnd : int {
     kRunDone = 0,       // after its analyses, or where the user chose to end it
     kRunFailed = 1,     // the program ended it after saying that it cannot go
                         // on, or it said that a file could not be written
-    kRunErrorStop = 2,  // the error stop
+    kRunErrorStop = 2,  // the error stop, or standard output that could
+                        // not be written (standardOutputFailed)
 };
 
 // Writes the text without a line end and waits for ENTER; at the end of the
