@@ -37,11 +37,11 @@ struct Frame {
 // out of the report.
 bool runtimeFile(const std::string& rel) {
     static const char* const layer[] = {
-        "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",  "common/sinks.h",
-        "common/free_read.cpp", "common/free_read.h", "common/free_write.cpp", "common/free_write.h",
-        "common/files.cpp",     "common/files.h",     "common/real.cpp",   "common/real.h",
-        "common/array.h",       "common/layout.cpp",  "common/layout.h",   "common/user_words.cpp",
-        "common/user_words.h"};
+        "common/errorstop.cpp", "common/errorstop.h", "common/sinks.cpp",      "common/sinks.h",
+        "common/run_log.cpp",   "common/run_log.h",   "common/free_read.cpp",  "common/free_read.h",
+        "common/free_write.cpp", "common/free_write.h", "common/files.cpp",    "common/files.h",
+        "common/real.cpp",      "common/real.h",      "common/array.h",        "common/layout.cpp",
+        "common/layout.h",      "common/user_words.cpp", "common/user_words.h"};
     for (const char* f : layer)
         if (rel == f) return true;
     return false;
@@ -122,13 +122,10 @@ std::string routineLines(const std::vector<Frame>& frames) {
     static std::atomic<bool> busy{false};
     while (busy.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reporting = true;
-    std::string text;
-    Sink& con = consoleOut();
-    if (!con.atLineStart()) text += "\r\n";
-    text += "*ERR* " + errorTag(code) + " " + shownInReport(message) + "\r\n";
+    std::string text = "*ERR* " + errorTag(code) + " " + shownInReport(message) + "\r\n";
     text += workRoutines;
     text += routineLines(activeRoutines());
-    con.write(text);
+    writeErrorReport(text);
     finishRun();
     reporting = false;  // the report is out; a harness that catches the end of a run may start another
     busy.store(false);

@@ -143,7 +143,7 @@ constexpr const char* kScratchFailure = "The scratch file could not be written";
 
 }  // namespace
 
-ScratchFile::ScratchFile() : f_(std::tmpfile()), sink_(f_, kScratchFailure), src_(f_) {
+ScratchFile::ScratchFile() : f_(std::tmpfile()), sink_(f_, kScratchFailure), src_(f_, LineSource::Lines::Scratch) {
     if (!f_) errorStop(ErrorCode::FileFailure, "The scratch file could not be created");
 }
 

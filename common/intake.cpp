@@ -49,8 +49,9 @@ void failCount(const CountCheck& c) {
 
 // The data file named is the run log itself (KX.LOG, or a link to it):
 // the run would write its results into its own data.  What the run has
-// written to the log is taken back, so that the file is as it was, and the
-// run ends.
+// written to the log is taken back, so that the file is as it was, unless
+// another run has appended lines since (they stay, and the run's own with
+// them), and the run ends.
 [[noreturn]] void dataFileIsTheRunLog() {
     withdrawRunLog();
     out.con("(/,A)", " The data file is the run log KX.LOG!");

@@ -5,4 +5,5 @@
 #include "files.h"
 #include "free_read.h"
 #include "free_write.h"
+#include "run_log.h"
 #include "sinks.h"

@@ -10,8 +10,8 @@ void LOGFIL(int& IFLAG, LogFailureNotice notice) {
     IFLAG = 0;
     // The run log is the first file of every run: before it opens, a
     // standard channel that is closed is opened, so that the log cannot
-    // take its place.
-    openStandardChannels();
+    // take its place, and a file-size limit is made a failed write.
+    startRun();
     // Append mode: every write lands after the existing content, so nothing
     // the log already holds can be overwritten, and the lines of two runs
     // writing at once each land whole after the other's.  A KX.LOG that is

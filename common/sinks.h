@@ -1,9 +1,9 @@
 // Where lines go and where answers come from: the console, the run log and
 // the files of a run as destinations of layouts, text files and the console
 // as sources of lines, and the pauses and stops that end a wait or a run.
+// (The run log's own life, shared with other runs: run_log.h.)
 #pragma once
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "run_log.h"
 
 namespace kx {
 
@@ -29,14 +30,17 @@ public:
     explicit Sink(std::FILE* f, const char* failure = kWriteFailure) : f_(f), failure_(failure) {}
     // A sink that writes whole lines only: what arrives is held until a
     // block of lines is complete, and the block, up to its last line end,
-    // goes to the file in one write of its own.  On a file opened for
-    // appending, two runs writing at once then interleave only between
-    // whole lines.  The file always ends at a whole line: a block is
-    // written with the signals that end a run held back (EndingSignalsHeld),
-    // and a write that fails part-way (a full disk) is cut back to the end
-    // of the last whole line that reached the file.  A write that fails
-    // ends the run with the error stop and `failure`.
+    // goes to the file in one write of its own (writeLineBlock).  On a file
+    // opened for appending, two runs writing at once then interleave only
+    // between whole lines.  The file always ends at a whole line: a block
+    // is written with the signals that end a run held back
+    // (EndingSignalsHeld), and a write that fails part-way (a full disk) is
+    // cut back to the end of the last whole line that reached the file.  A
+    // write that fails ends the run with the error stop and `failure`.
     static Sink wholeLines(std::FILE* f, const char* failure);
+    // The console's standard output: a write or flush that fails is told
+    // on standard error and ends the run (standardOutputFailed).
+    static Sink standardOutput(std::FILE* f);
     void write(std::string_view bytes);
     // Passes on what is held back (a whole-lines sink: its complete lines).
     void flush();
@@ -44,6 +48,8 @@ public:
     // false when it did not all reach the file (the run goes on).
     bool complete();
     bool isOpen() const { return f_ != nullptr; }
+    // Where a whole-lines sink's blocks lie in its file.
+    const BlocksWritten& written() const { return written_; }
     bool atLineStart() const { return atLineStart_; }
     std::FILE* file() const { return f_; }
     // Writes to `f` from now on, through its stream.
@@ -51,32 +57,47 @@ public:
         f_ = f;
         wholeLines_ = false;
         held_.clear();
+        written_ = BlocksWritten();
     }
 
 private:
     void writeLines();
+    // A write or flush that failed, the system's error number `why`.
+    void failed(int why);
     std::FILE* f_ = nullptr;
     const char* failure_ = kWriteFailure;
     bool atLineStart_ = true;
     bool wholeLines_ = false;
+    bool standardOutput_ = false;
     std::string held_;  // a whole-lines sink's bytes not yet written
+    BlocksWritten written_;
 };
 
-// Lines of a text file or of the console, without their line ends (CR LF or
-// LF alone).  A line holds its first kLineLength characters; the rest of it
-// is read and dropped.  A line that runs past kLongestLine characters
-// without a line end (a file of zeros, say, or no line ends at all) ends
-// the run with the error stop.
+// Lines of a text file or of the console, without their line ends (CR LF,
+// LF alone, or a CR at the end of the input).  A line of a file is read
+// whole; an answer line typed at the console holds its first kAnswerLength
+// characters, and the rest of it is read and dropped.  A line that runs
+// past kLongestLine characters, its line end not counted (a file of zeros,
+// say, or no line ends at all), ends the run with the error stop, and so
+// does a read that fails.
 class LineSource {
 public:
-    static constexpr std::size_t kLineLength = 1024;
+    static constexpr std::size_t kAnswerLength = 1024;
     static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
-    explicit LineSource(std::FILE* f) : f_(f) {}
+    // What the lines are: they say how much of a line is kept and what
+    // ends one.
+    enum class Lines {
+        Answers,   // typed at the console
+        DataFile,  // a data file named by the user
+        Scratch,   // the scratch file, written by the run itself
+    };
+
+    explicit LineSource(std::FILE* f, Lines what = Lines::Answers) : f_(f), what_(what) {}
     // A data file, read under `name`: the reports of what is wrong in it
     // name the file and the line, and a CR alone ends a line as well (a
     // file saved with the line ends of old Macintosh systems).
-    LineSource(std::FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
+    LineSource(std::FILE* f, std::string name) : f_(f), what_(Lines::DataFile), name_(std::move(name)) {}
     // False at the end of the input.
     bool next(std::string& line);
     // Called before every read from this source (the console flushes its
@@ -89,21 +110,28 @@ public:
 
 private:
     [[noreturn]] void tooLong();
+    // The error stop of a read that failed (`why`: the system's error
+    // number), which says what could not be read and why.
+    [[noreturn]] void cannotRead(int why);
     std::FILE* f_;
+    Lines what_;
     std::string name_;
     long lines_ = 0;
     void (*beforeRead_)() = nullptr;
 };
 
-// The standard channels.  A program started with one of them closed would
-// open its first file as that channel (the run log taking the prompts as
-// standard output, say): openStandardChannels opens every one that is
-// closed on /dev/null, once, before the run opens anything.
-void openStandardChannels();
+// The start of every run, before it opens any file.  A program started
+// with one of the standard channels closed would open its first file as
+// that channel (the run log taking the prompts as standard output, say):
+// every one that is closed is opened on /dev/null, once.  And a limit on
+// the size of the files a run writes makes a write that passes it fail, as
+// on a full disk, instead of ending the run with a signal in the middle of
+// a line: the run log is then cut back to its last whole line and the run
+// ends with the error stop, and an output file is said to be one that
+// could not be written.
+void startRun();
 Sink& consoleOut();
 LineSource& consoleIn();
-// The run log; not open until the log routine has opened it.
-Sink& runLog();
 
 // ---------------------------------------------------------------------------
 // Writing through layouts.
@@ -177,7 +205,8 @@ enum RunEnd : int {
     kRunDone = 0,       // after its analyses, or where the user chose to end it
     kRunFailed = 1,     // the program ended it after saying that it cannot go
                         // on, or it said that a file could not be written
-    kRunErrorStop = 2,  // the error stop
+    kRunErrorStop = 2,  // the error stop, or standard output that could
+                        // not be written (standardOutputFailed)
 };
 
 // Writes the text without a line end and waits for ENTER; at the end of the
@@ -195,45 +224,25 @@ void pause(std::string_view text);
 // The run has said that a file could not be written; it goes on, and ends
 // with kRunFailed.
 void noteFileFailure();
-// Forgets that note: a run started afresh in the same process (as the fuzz
-// runtime serves runs) ends as its own answers make it end.
-void forgetFileFailure();
+// Standard output could not take a write or a flush (`why`: the system's
+// error number): standard error is told so, in one line ("KX2Samp:
+// standard output could not be written: No space left on device"), nothing
+// more goes to standard output, and the run ends at once with
+// kRunErrorStop, its run log completed as at every end.  Where the run is
+// already ending (an error report among them) it goes on to its end, which
+// is then kRunErrorStop.  A closed pipe never gets here: its signal ends
+// the run as it ends any program.
+void standardOutputFailed(int why);
+// The error report's lines (its "*ERR*" line first) to the console, passed
+// on at once; where standard output cannot take them, to standard error.
+void writeErrorReport(std::string_view lines);
+// Forgets what a run noted (a file that could not be written, standard
+// output that could not be written, that the run was ending) and gives the
+// console standard output again: a run started afresh in the same process
+// (as the fuzz runtime serves runs) ends as its own answers make it end.
+void forgetRun();
 // Completes and closes every open file; called by every end of a run (the
 // plain stop checks first that the run log took everything).
 void finishRun();
-// The run log from now on: `f`, opened for appending, written in whole
-// lines (Sink::wholeLines).  Its length now is kept: withdrawRunLog cuts it
-// back to it.
-void attachRunLog(std::FILE* f);
-// Ends the run log's last line where it lacks its line end (an earlier run
-// that was stopped, an edit by hand), so that what this run writes starts
-// on a line of its own; the line end goes out with the next block.
-void endLastLine();
-// Takes back everything this run has written to the run log (the file
-// returns to the length it had when it was attached) and closes it; later
-// writes to it are dropped.  For a run log that turns out to be the data
-// file.
-void withdrawRunLog();
-// Completes and closes the run log before the end of a run; later writes to
-// it are dropped.  A log that cannot take what it holds back ends the run
-// with the error stop.
-void closeRunLog();
-
-// While it lives, the calling thread holds back the signals that end a run
-// from outside (hang-up, interrupt, quit, terminate): one that arrives
-// meanwhile takes effect when it ends.  A block of the run log is written
-// under it, so that such a signal never cuts it; the helper threads of the
-// crew (threads.h) start under it and keep them held back for good, so that
-// the signals always go to a thread that holds them back while it writes.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld();
-    ~EndingSignalsHeld();
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
-};
 
 }  // namespace kx

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "sinks.h"
+#include "run_log.h"
 
 namespace kx {
 
@@ -122,7 +122,7 @@ void Crew::grow(int helpers) {
         if (!full_ && helpers_ < helpers) {
             // A helper starts with the signals that end a run held back
             // and keeps them so: they go to the thread that writes the run
-            // log (sinks.h).
+            // log (run_log.h).
             const EndingSignalsHeld held;
             for (; helpers_ < helpers; ++helpers_) {
                 try {

@@ -19,8 +19,9 @@
 //    (four bytes each).  A run ends where the program would end (the end of
 //    a run is caught, support.h); what a run leaves behind is cleared before
 //    the next: the files it opened are closed, the console and the run log
-//    start afresh, a file failure it noted is forgotten, the random number
-//    state is zero again.  Start-up, the
+//    start afresh, what it noted of its end (a file or standard output that
+//    could not be written) is forgotten, the random number state is zero
+//    again.  Start-up, the
 //    sandbox and the reading of the debug information for the error report
 //    are done once for all runs.  (A program that kept state of its own in
 //    hidden statics would carry it from run to run here.)
@@ -192,7 +193,7 @@ void dropStaleBlocks() {
 // One run of the program on the answers; its exit status.
 int oneRun(const char* answers, int argc, char** argv) {
     if (!std::freopen(answers, "r", stdin)) return 96;
-    kx::consoleOut() = kx::Sink(stdout);
+    kx::forgetRun();
     int status = 0;
     const int ended = kx::fuzz::runCatching([&] { status = __real_main(argc, argv); });
     if (ended != -1) status = ended;
@@ -200,7 +201,6 @@ int oneRun(const char* answers, int argc, char** argv) {
     for (std::FILE* f : opened()) __real_fclose(f);
     opened().clear();
     kx::runLog() = kx::Sink();
-    kx::forgetFileFailure();
     kx::RAND = kx::RandState();
     dropStaleBlocks();
     return status;

@@ -11,10 +11,11 @@ namespace kx::testing {
 
 class TextSource {
 public:
-    // With a name, the text is read as a data file of that name.
+    // With a name, the text is read as a data file of that name; without,
+    // as answers typed at the console.
     explicit TextSource(const std::string& text, const std::string& name = "") : text_(text) {
         f_ = fmemopen(text_.data(), text_.size(), "r");
-        src_ = std::make_unique<LineSource>(f_, name);
+        src_ = name.empty() ? std::make_unique<LineSource>(f_) : std::make_unique<LineSource>(f_, name);
     }
     ~TextSource() { std::fclose(f_); }
     TextSource(const TextSource&) = delete;

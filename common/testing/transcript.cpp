@@ -101,25 +101,43 @@ struct Ended {
     long maxResidentKB = 0;
 };
 
+// Standard output as `settings` ask: a file of its own (`console`), the
+// file they name, or a pipe that nobody reads; -1 when it cannot be had.
+int outputFor(const fs::path& console, const RunSettings& settings) {
+    if (settings.outputToClosedPipe) {
+        int ends[2];
+        if (pipe(ends) != 0) return -1;
+        close(ends[0]);
+        signal(SIGPIPE, SIG_DFL);
+        return ends[1];
+    }
+    if (!settings.output.empty()) return open(settings.output.c_str(), O_WRONLY);
+    return open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
 // Runs the binary in `dir` with stdin from `answers` (or settings.input),
-// stdout to `console`, under `settings`.
+// stdout to `console`, stderr to `errors` (if given), under `settings`.
 Ended runIn(const fs::path& binary, const fs::path& dir, const fs::path& answers, const fs::path& console,
-            const RunSettings& settings = {}) {
+            const RunSettings& settings = {}, const fs::path& errors = {}) {
     pid_t pid = fork();
     if (pid == 0) {
         if (settings.cores > 0 && !keepCores(settings.cores)) _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
         const fs::path input = settings.input.empty() ? answers : fs::path(settings.input);
         int in = open(input.c_str(), O_RDONLY);
-        int outFd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || outFd < 0) _exit(126);
+        int outFd = outputFor(console, settings);
+        int errFd = errors.empty() ? 2 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || outFd < 0 || errFd < 0) _exit(126);
         dup2(in, 0);
         dup2(outFd, 1);
+        dup2(errFd, 2);
         if (in > 2) close(in);
         if (outFd > 2) close(outFd);
-        // A write beyond the file size limit then fails (the signal,
-        // ignored across the exec, would end the program instead).
-        if (settings.fileSizeLimit != 0) signal(SIGXFSZ, SIG_IGN);
+        if (errFd > 2) close(errFd);
+        // The signal of a write beyond the file size limit as a shell
+        // leaves it: it would end the program, which must see to it
+        // itself that such a write fails instead.
+        signal(SIGXFSZ, SIG_DFL);
         if (!limit(RLIMIT_FSIZE, settings.fileSizeLimit) || !limit(RLIMIT_AS, settings.addressSpaceLimit) ||
             !limit(RLIMIT_STACK, settings.stackLimit))
             _exit(126);
@@ -162,12 +180,14 @@ Run runProgram(const fs::path& binary, const std::map<std::string, std::string>&
     const SideFolder side;
     const fs::path in = side / "answers";
     const fs::path console = side / "console";
+    const fs::path errors = side / "errors";
     std::ofstream(in, std::ios::binary) << answers;
     Run r;
-    const Ended ended = runIn(fs::absolute(binary), dir, in, console, settings);
+    const Ended ended = runIn(fs::absolute(binary), dir, in, console, settings, errors);
     r.status = ended.status;
     r.maxResidentKB = ended.maxResidentKB;
     r.console = readFile(console);
+    r.errors = readFile(errors);
     r.log = readFile(dir / "KX.LOG");
     for (const auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file()) r.files[e.path().filename().string()] = readFile(e.path());

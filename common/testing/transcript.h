@@ -64,13 +64,22 @@ std::string readFile(const std::filesystem::path& p);
 // The conditions a program runs under besides its folder and its answers.
 struct RunSettings {
     int cores = 0;             // only the first `cores` of the cores this process may run on (0: all)
-    rlim_t fileSizeLimit = 0;  // no file it writes may grow beyond so many bytes (0: no limit)
+    // No file it writes may grow beyond so many bytes (0: no limit); the
+    // signal of a write beyond it is left at its default action, as a
+    // shell leaves it.
+    rlim_t fileSizeLimit = 0;
     // Its address space may not grow beyond so many bytes (0: no limit).
     rlim_t addressSpaceLimit = 0;
     // The stack limit, which also sets the size of every thread's stack
     // (0: as it is).
     rlim_t stackLimit = 0;
     std::string input;                 // standard input from this file instead of the answers
+    // Standard output to this file instead of a file of its own (a device
+    // such as /dev/full); the console it wrote is then not read.
+    std::string output;
+    // Standard output to a pipe whose reader has stopped (as head stops),
+    // the signal of a write to it at its default action.
+    bool outputToClosedPipe = false;
     std::vector<int> closedChannels;  // standard channels (0, 1, 2) closed before it starts
 };
 
@@ -79,6 +88,7 @@ struct RunSettings {
 struct Run {
     int status = -1;
     std::string console;
+    std::string errors;  // what it wrote to standard error
     std::string log;  // KX.LOG, "" when none was written
     std::map<std::string, std::string> files;  // every file left in the folder, by name
     long maxResidentKB = 0;  // the most memory it held at once

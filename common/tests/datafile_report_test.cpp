@@ -26,6 +26,10 @@
 // Each row runs a real program in a fresh folder and compares the report's
 // first line exactly; the run log, which never holds the report, ends at a
 // whole line.
+//
+// And how the lines of a data file and the answers are read: a data file's
+// lines whole however wide, an answer's first 1024 characters, either up to
+// 1,048,576 characters without the line end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,8 +195,8 @@ std::vector<Row> rows() {
         {"distance_file_text", "KXMant1", "Lakes\n3 3\n1 2 3\n1 2 3\n1 - 3\n", kOpenDistances,
          "*ERR* IO-02 Value not of the required form (a number): '-' "
          "(data file 'data.dat', line 5, case 3 of 3, variable 2)"},
-        // A line keeps its first 1024 characters, but one that runs past
-        // 1,048,576 without a line end ends the run.
+        // A line is read whole, but one that runs past 1,048,576
+        // characters without a line end ends the run.
         {"title_beyond_the_longest_line", "kx_intake_driver", std::string((1 << 20) + 1, 'T') + "\n2 1\n1\n2\n",
          kOpen, "*ERR* IO-05 Line longer than 1048576 characters (data file 'data.dat', line 1)"},
         {"values_beyond_the_longest_line", "kx_intake_driver", "Zeros\n2 1\n\n" + std::string(3 << 20, '\0'), kOpen,
@@ -230,6 +234,10 @@ std::vector<Row> rows() {
          "*ERR* IO-01 End of input while a value is still needed"},
         {"typed_beyond_single_precision", "kx_intake_driver", "Sites\n2 1\n1\n2\n", kOpen + "A\n100\n1e39\n",
          "*ERR* IO-02 Value not of the required form (a number): '1e39'"},
+        // A file that opens as a regular file but cannot be read: the
+        // report names it and the line, and says why.
+        {"file_that_cannot_be_read", "kx_intake_driver", "", opening("/proc/self/mem"),
+         "*ERR* IO-04 The data file could not be read: Input/output error (data file '/proc/self/mem', line 1)"},
     };
 }
 
@@ -271,8 +279,8 @@ std::vector<Row> limitRows() {
         {"kx2samp_cases", "KX2Samp", "Big\n5001 2\n" + repeated("1 1\n2 2\n", 2500) + "1 1\n", twoSample,
          "*ERR* AB-01 More than 5000 cases in the data file: 5001 [Index 5001 outside the bounds 1 to 5000 of X]",
          "programs/two_sample/main.cpp"},
-        // The case display copies the 5001 values of case 1 (ten to a line:
-        // a line holds 1024 characters).
+        // The case display copies the 5001 values of case 1 (ten to a
+        // line).
         {"kx1samp_variables", "KX1Samp", "Wide\n2 5001\n" + repeated("1 1 1 1 1 1 1 1 1 1\n", 1000) + "1 1\n", oneSample,
          "*ERR* AB-01 More than 5000 variables in the data file: 5001 "
          "[Index 5001 outside the bounds 1 to 5000 of X]",
@@ -625,6 +633,87 @@ TEST(DataFileLineEnds, ACarriageReturnAloneEndsALine) {
         EXPECT_EQ(got.status, 0);
         EXPECT_EQ(kx::testing::maskDate(got.console), kx::testing::maskDate(want.console));
         EXPECT_EQ(kx::testing::maskDate(got.log), kx::testing::maskDate(want.log));
+    }
+}
+
+// The text of `values`, one blank between them; or one to a line.
+std::string joined(const std::vector<std::string>& values, const char* between) {
+    std::string text;
+    for (const std::string& v : values) text += (text.empty() ? "" : between) + v;
+    return text + "\n";
+}
+
+// Answers that cannot be read (standard input a folder): the report says
+// so, and why.
+TEST(AnswersThatCannotBeRead, AreNamedInTheReport) {
+    const fs::path folder = kx::testing::freshFolder();
+    kx::testing::RunSettings settings;
+    settings.input = folder.string();
+    const kx::testing::Run r = kx::testing::runProgram(fs::path(KX_BIN_DIR) / "kx_intake_driver", {}, "", settings);
+    fs::remove_all(folder);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("\r\n*ERR* IO-04 The answers (standard input) could not be read: Is a directory\r\n"),
+              std::string::npos)
+        << r.console;
+}
+
+// A data file's lines are read whole, however wide: a case of 94 values of
+// 10 characters on one line (1,033 characters) shows its last value, 42.12,
+// as it stands; a case of 100 values on one line leaves the next case,
+// whose first value is 1001, where it is, the rows beyond the cases
+// stated left unread.  The same values one to a line show the same.
+TEST(DataFileLines, AWideLineIsReadWhole) {
+    const fs::path binary = fs::path(KX_BIN_DIR) / "kx_intake_driver";
+    auto tenCharacters = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, v < 100 ? "%.7f" : "%.5f", v);
+        return std::string(text);
+    };
+    std::vector<std::string> first94, first100, second;
+    for (int k = 1; k <= 93; ++k) first94.push_back(tenCharacters(10 + k * 0.5));
+    first94.push_back("42.1200000");
+    for (int k = 1; k <= 100; ++k) first100.push_back(tenCharacters(10 + k * 0.5 - (k > 93 ? 40 : 0)));
+    for (int k = 1; k <= 100; ++k) second.push_back(tenCharacters(1000 + k));
+    ASSERT_EQ(joined(first94, " ").size(), 1034u);  // 1,033 characters and the LF
+    const std::vector<std::string> second94(second.begin(), second.begin() + 94);
+    const std::string spare = "9 9 9 9 9 9 9 9\n7 7 7 7 7 7 7 7\n";
+    struct Case {
+        const char* name;
+        std::string wide, narrow, answers, shown;
+    } cases[] = {
+        {"94 values", "Wide\n2 94\n" + joined(first94, " ") + joined(second94, " "),
+         "Wide\n2 94\n" + joined(first94, "\n") + joined(second94, "\n"), kOpen + "Q\n", "    V94   42.12    "},
+        {"100 values and spare rows", "Wide\n2 100\n" + joined(first100, " ") + joined(second, " ") + spare,
+         "Wide\n2 100\n" + joined(first100, "\n") + joined(second, "\n") + spare, kOpen + "L\n2\nQ\n",
+         "This case:  2\r\n ===========================================================================\r\n"
+         "    V 1   1001.        V 2   1002.    "},
+    };
+    for (const Case& c : cases) {
+        const kx::testing::Run narrow = kx::testing::runProgram(binary, {{"data.dat", c.narrow}}, c.answers);
+        const kx::testing::Run wide = kx::testing::runProgram(binary, {{"data.dat", c.wide}}, c.answers);
+        EXPECT_EQ(wide.status, 0) << c.name;
+        EXPECT_NE(wide.console.find(c.shown), std::string::npos) << c.name << ":\n" << wide.console;
+        EXPECT_EQ(kx::testing::maskDate(wide.console), kx::testing::maskDate(narrow.console)) << c.name;
+        EXPECT_EQ(kx::testing::maskDate(wide.log), kx::testing::maskDate(narrow.log)) << c.name;
+    }
+}
+
+// An answer of 1,048,576 characters is taken, its line end (LF or CR LF)
+// not counted, and its first character answers the question: here n to
+// Continue, which ends the run.  One character more ends the run with the
+// error stop.
+TEST(AnswerLines, TheLongestIsCountedWithoutItsLineEnd) {
+    const fs::path binary = fs::path(KX_BIN_DIR) / "kx_intake_driver";
+    const std::string longest(std::size_t{1} << 20, 'n');
+    for (const char* end : {"\n", "\r\n"}) {
+        const kx::testing::Run taken = kx::testing::runProgram(binary, {}, "\n" + longest + end);
+        EXPECT_EQ(taken.status, 0) << taken.console.substr(0, 2000);
+        EXPECT_EQ(taken.console.find("*ERR*"), std::string::npos);
+        const kx::testing::Run refused = kx::testing::runProgram(binary, {}, "\n" + longest + "n" + end);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.console.find("\r\n*ERR* IO-05 Answer line longer than 1048576 characters\r\n"),
+                  std::string::npos)
+            << refused.console.substr(0, 2000);
     }
 }
 

@@ -66,29 +66,44 @@ TEST(FreeRead, EachReadStartsOnANewLine) {
     EXPECT_EQ(b, 4);
 }
 
-// A line holds its first 1024 characters: a long line gives its values up
-// to column 1024, a value that stands across that column is cut there, and
-// the read goes on with the next line.  The same for a typed answer and a
-// data file.
-TEST(FreeRead, ALineEndsAtColumn1024) {
+// A typed answer holds its first 1024 characters: a long line gives its
+// values up to column 1024, a value that stands across that column is cut
+// there, and the read goes on with the next line.  A data file's line is
+// read whole: every value of a long line is there as it stands.
+TEST(FreeRead, AnAnswerLineEndsAtColumn1024ADataFileLineDoesNot) {
     // 1 to 9 take 2 columns each, 10 to 99 three, 100 to 283 four: 283 and
-    // its blank end in column 1024, and 284 to 300 are not read.
+    // its blank end in column 1024, and 284 to 300 are beyond it.
     std::string counting;
     for (int k = 1; k <= 300; ++k) counting += std::to_string(k) + " ";
     const std::string across = std::string(1020, ' ') + "12345678 9\n";
-    for (const char* name : {"", "data.dat"}) {
-        TextSource t(counting + "\n7 8\n" + across + "5\n", name);
+    const std::string text = counting + "\n7 8\n" + across + "5\n";
+    struct Case {
+        const char* name;  // "" for answers
+        std::vector<std::int32_t> first, then;
+    } cases[] = {
+        {"", {}, {1234, 5}},
+        {"data.dat", {}, {7, 8}},
+    };
+    for (int k = 1; k <= 283; ++k) cases[0].first.push_back(k);
+    cases[0].first.insert(cases[0].first.end(), {7, 8});
+    for (int k = 1; k <= 285; ++k) cases[1].first.push_back(k);
+    for (const Case& c : cases) {
+        TextSource t(text, c.name);
         std::vector<std::int32_t> v(285, -1);
         std::vector<ReadTarget> targets(v.begin(), v.end());
         readFree(t.src(), targets.data(), targets.size());
-        for (int k = 1; k <= 283; ++k) ASSERT_EQ(v[std::size_t(k - 1)], k) << name;
-        EXPECT_EQ(v[283], 7) << name;
-        EXPECT_EQ(v[284], 8) << name;
+        EXPECT_EQ(v, c.first) << c.name;
         std::int32_t a = -1, b = -1;
         readFree(t.src(), a, b);
-        EXPECT_EQ(a, 1234) << name;
-        EXPECT_EQ(b, 5) << name;
+        EXPECT_EQ(std::vector<std::int32_t>({a, b}), c.then) << c.name;
     }
+    // The data file's next read finds the value that stands across column
+    // 1024 whole.
+    TextSource t(across, "data.dat");
+    std::int32_t a = -1, b = -1;
+    readFree(t.src(), a, b);
+    EXPECT_EQ(a, 12345678);
+    EXPECT_EQ(b, 9);
 }
 
 TEST(FreeReadDeathTest, WrongFormAndEndOfInputStop) {

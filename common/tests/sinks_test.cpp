@@ -61,22 +61,23 @@ TEST(LineSource, LineEndsOfAFileAndOfTheConsole) {
     }
 }
 
-// A line holds its first 1024 characters, the rest of it read and
-// dropped; the CR of a CR LF line end is no character of the line, even
-// when it stands in column 1025, while a CR elsewhere in a console line is.
-TEST(LineSource, ALineHoldsItsFirst1024Characters) {
+// A data file's line is read whole; an answer line typed at the console
+// holds its first 1024 characters, the rest of it read and dropped.  The CR
+// of a CR LF line end is no character of the line, even when it stands in
+// column 1025, while a CR elsewhere in an answer line is.
+TEST(LineSource, ADataFileLineIsWholeAnAnswerLineHoldsItsFirst1024Characters) {
     using Lines = std::vector<std::string>;
-    const std::string a1023(1023, 'a'), a1024(1024, 'a');
+    const std::string a1023(1023, 'a'), a1024(1024, 'a'), a1025(1025, 'a'), a5000(5000, 'a');
     struct Case {
         std::string text;
         Lines file, console;
     } cases[] = {
         {a1024 + "\r\nb\n", {a1024, "b"}, {a1024, "b"}},
-        {a1024 + "a\r\nb\n", {a1024, "b"}, {a1024, "b"}},
-        {a1024 + "xyz\nb", {a1024, "b"}, {a1024, "b"}},
+        {a1025 + "\r\nb\n", {a1025, "b"}, {a1024, "b"}},
+        {a1024 + "xyz\nb", {a1024 + "xyz", "b"}, {a1024, "b"}},
         {a1023 + "\rxyz\n", {a1023, "xyz"}, {a1023 + "\r"}},
         {a1023 + "\r", {a1023}, {a1023}},
-        {std::string(5000, 'a') + "\rnext\r", {a1024, "next"}, {a1024}},
+        {a5000 + "\rnext\r", {a5000, "next"}, {a1024}},
     };
     for (const Case& c : cases) {
         long counted = -1;
@@ -86,18 +87,63 @@ TEST(LineSource, ALineHoldsItsFirst1024Characters) {
     }
 }
 
-// A line may run to 1,048,576 characters without a line end; one more (a
-// file of zeros, input without line ends) ends the run with the error stop,
-// which names the data file and the line, or says it is an answer line.
-TEST(LineSourceDeathTest, ALineBeyondTheLongestStops) {
+// Lines told short: a long one by its length and its first characters.
+std::string told(const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& l : lines)
+        t += "[" + (l.size() <= 20 ? l : std::to_string(l.size()) + " characters: " + l.substr(0, 8) + "...") + "]";
+    return t;
+}
+
+// A line may hold 1,048,576 characters, its line end not counted (LF, CR
+// LF, a CR at the end of the input, and in a data file a CR alone); one
+// more (a file of zeros, input without line ends) ends the run with the
+// error stop, which names the data file and the line, or says that it is
+// an answer line.
+TEST(LineSourceDeathTest, TheLongestLineIsCountedWithoutItsLineEnd) {
+    using Lines = std::vector<std::string>;
     const std::size_t longest = std::size_t{1} << 20;
+    const std::string most(longest, 'x'), tooLong(longest + 1, 'x'), answer(1024, 'x');
     long counted = -1;
-    EXPECT_EQ(linesOf("x\n" + std::string(longest, '\0'), "data.dat", counted),
-              (std::vector<std::string>{"x", std::string(1024, '\0')}));
+    for (const std::string end : {"\n", "\r\n", "\r", ""}) {
+        const std::string after = end.empty() ? "" : "y\n";
+        const Lines want = end.empty() ? Lines{"t", most} : Lines{"t", most, "y"};
+        const Lines got = linesOf("t\n" + most + end + after, "data.dat", counted);
+        EXPECT_TRUE(got == want) << told(got) << " instead of " << told(want);
+        EXPECT_ERROR_STOP(linesOf("t\n" + tooLong + end + after, "data.dat", counted),
+                          "IO-05 Line longer than 1048576 characters \\(data file 'data.dat', line 2\\)");
+    }
+    for (const std::string end : {"\n", "\r\n", "\r", ""}) {
+        const std::string after = end.empty() || end == "\r" ? "" : "y\n";
+        const Lines want = after.empty() ? Lines{answer} : Lines{answer, "y"};
+        const Lines got = linesOf(most + end + after, "", counted);
+        EXPECT_TRUE(got == want) << told(got) << " instead of " << told(want);
+        EXPECT_ERROR_STOP(linesOf(tooLong + end + after, "", counted),
+                          "IO-05 Answer line longer than 1048576 characters");
+    }
+    // A line of NUL bytes that ends with the input.
+    const Lines zeros = {"x", std::string(longest, '\0')};
+    const Lines got = linesOf("x\n" + std::string(longest, '\0'), "data.dat", counted);
+    EXPECT_TRUE(got == zeros) << told(got);
     EXPECT_ERROR_STOP(linesOf("x\n" + std::string(longest + 1, '\0'), "data.dat", counted),
                       "IO-05 Line longer than 1048576 characters \\(data file 'data.dat', line 2\\)");
-    EXPECT_ERROR_STOP(linesOf(std::string(longest + 1, 'y') + "\n", "", counted),
-                      "IO-05 Answer line longer than 1048576 characters");
+}
+
+// A read that fails says what could not be read (the data file and the
+// line being read, the answers, the scratch file) and the system's reason.
+// The stream here is open for writing only.
+TEST(LineSourceDeathTest, AReadThatFailsSaysWhatAndWhy) {
+    auto readFrom = [](LineSource src) {
+        std::string line;
+        src.next(line);
+    };
+    auto writeOnly = [] { return std::fopen("/dev/null", "w"); };
+    EXPECT_ERROR_STOP(readFrom(LineSource(writeOnly(), "data.dat")),
+                      "IO-04 The data file could not be read: Bad file descriptor \\(data file 'data.dat', line 1\\)");
+    EXPECT_ERROR_STOP(readFrom(LineSource(writeOnly())),
+                      "IO-04 The answers \\(standard input\\) could not be read: Bad file descriptor");
+    EXPECT_ERROR_STOP(readFrom(LineSource(writeOnly(), LineSource::Lines::Scratch)),
+                      "IO-04 The scratch file could not be read: Bad file descriptor");
 }
 
 TEST(PauseDeathTest, PauseAtTheEndOfInputReturnsButANeededAnswerStops) {

@@ -1,11 +1,13 @@
 // A run in hard surroundings, besides its answers: a system with no thread
-// to spare, a run log on a full disk, a standard channel closed, input that
+// to spare, a run log on a full disk or past a file-size limit, standard
+// output that cannot be written, a standard channel closed, input that
 // never ends a line.  Each runs a real program in a fresh folder, on the
 // data and answers of examples/, and compares it with the run of the same
 // answers in ordinary surroundings.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -133,6 +135,127 @@ TEST(RunLogOnAFullDisk, EndsAtTheLastWholeLineThatReachedIt) {
                              << got.substr(got.size() - std::min<std::size_t>(got.size(), 200)) << "\ninstead of "
                              << want.size() << " bytes ending\n"
                              << want.substr(want.size() - std::min<std::size_t>(want.size(), 200));
+}
+
+// ---------------------------------------------------------------------------
+// A limit on the size of every file a run writes (ulimit -f 4: 4096 bytes),
+// the signal of a write beyond it at its default action, as a shell leaves
+// it.  The run log already holds 4000 bytes, so that its first block (the
+// analysis box and the program's banner, written at the banner's pause)
+// passes the limit: the write fails as on a full disk, the log keeps the
+// box's first three lines, which end at byte 4068, and the run ends with
+// the error stop that says so.  No run may end by the signal, in the
+// middle of a line.
+
+class AFileSizeLimit : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AFileSizeLimit, IsAWriteThatFailsAsOnAFullDisk) {
+    const std::string program = GetParam();
+    std::string before;
+    for (int k = 1; k <= 100; ++k) {
+        const std::string number = std::to_string(k);
+        before += " An earlier line of an earlier run" + std::string(4 - number.size(), ' ') + number + "\r\n";
+    }
+    ASSERT_EQ(before.size(), 4000u);
+    std::map<std::string, std::string> files = exampleFiles();
+    files["KX.LOG"] = before;
+    RunSettings limited;
+    limited.fileSizeLimit = 4096;
+    const RunResult r = run(program, files, exampleAnswers(program), limited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("\r\n*ERR* IO-04 The run log KX.LOG could not be written\r\n"), std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.log, before + "\r\n\r\n " + std::string(61, '#') + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AFileSizeLimit, ::testing::Values("KX1Samp", "KXTS", "KXMant1", "KXDist"));
+
+// ---------------------------------------------------------------------------
+// Standard output that cannot take what the run writes: a device that is
+// always full, or a file that reaches a file-size limit as on a full disk.
+// The run says so on standard error, in one line, and ends with status 2;
+// its run log holds the whole lines that the run wrote up to there.
+
+// True when `part` is how `whole` starts, a date line masked in both.
+bool startOf(const std::string& part, const std::string& whole) {
+    return whole.size() >= part.size() && maskDate(whole).compare(0, part.size(), maskDate(part)) == 0;
+}
+
+std::string cannotWrite(const std::string& program, const std::string& why) {
+    return program + ": standard output could not be written: " + why + "\r\n";
+}
+
+class StandardOutputFull : public ::testing::TestWithParam<std::string> {};
+
+// On /dev/full the first prompt or pause fails: the log holds the run's
+// analysis box and its banner.
+TEST_P(StandardOutputFull, IsSaidOnStandardErrorAndEndsTheRun) {
+    const std::string program = GetParam();
+    const RunResult usual = run(program, exampleFiles(), exampleAnswers(program));
+    ASSERT_EQ(usual.status, 0);
+    RunSettings full;
+    full.output = "/dev/full";
+    const RunResult r = run(program, exampleFiles(), exampleAnswers(program), full);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, cannotWrite(program, "No space left on device"));
+    EXPECT_NE(r.log.find(" Date: "), std::string::npos) << r.log;
+    EXPECT_TRUE(r.log.ends_with("\r\n")) << r.log;
+    EXPECT_TRUE(startOf(r.log, usual.log)) << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StandardOutputFull,
+                         ::testing::Values("KX1Samp", "KX2Samp", "KXRegr", "KXAnova", "KXMult", "KXChiSq", "KXSpace",
+                                           "KXTS", "KXDist", "KXMant", "KXMant1"));
+
+// A file that reaches the limit in the middle of a run: KXTS's example
+// writes 12,841 bytes to the console and 7,791 to its log; at a limit of
+// 8,192 the console holds its first 8,192 bytes and the log, behind
+// fewer, ends at a whole line.  And where the console fails under an error
+// report (the report of a case number typed as x, one of its bytes past
+// the limit), standard error gets the report as well.
+TEST(StandardOutputAtAFileSizeLimit, IsSaidOnStandardErrorAndEndsTheRun) {
+    {
+        const RunResult usual = run("KXTS", exampleFiles(), exampleAnswers("KXTS"));
+        ASSERT_EQ(usual.status, 0);
+        ASSERT_EQ(usual.console.size(), 12841u);
+        RunSettings limited;
+        limited.fileSizeLimit = 8192;
+        const RunResult r = run("KXTS", exampleFiles(), exampleAnswers("KXTS"), limited);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.errors, cannotWrite("KXTS", "File too large"));
+        EXPECT_EQ(maskDate(r.console), maskDate(usual.console.substr(0, 8192)));
+        EXPECT_TRUE(r.log.ends_with("\r\n") && startOf(r.log, usual.log)) << r.log.size() << " bytes";
+    }
+    {
+        const std::string answers = "\ny\nexamples/KX2Samp.dat\ny\nL\nx\n";
+        const RunResult usual = run("KX2Samp", exampleFiles(), answers);
+        ASSERT_EQ(usual.status, 2);
+        const std::size_t report = usual.console.find("\r\n*ERR* IO-02 ");
+        ASSERT_NE(report, std::string::npos);
+        RunSettings limited;
+        limited.fileSizeLimit = report + 3;
+        const RunResult r = run("KX2Samp", exampleFiles(), answers, limited);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(kx::testing::withoutRoutineLines(r.errors),
+                  cannotWrite("KX2Samp", "File too large") +
+                      "*ERR* IO-02 Value not of the required form (an integer): 'x'\r\n");
+        EXPECT_NE(r.errors.find("\r\n      at line "), std::string::npos) << r.errors;
+        EXPECT_EQ(maskDate(r.console), maskDate(usual.console.substr(0, report + 3)));
+        EXPECT_EQ(maskDate(r.log), maskDate(usual.log));
+    }
+}
+
+// A pipe whose reader has stopped (as `| head` does) ends the run by its
+// signal at the first write that finds it so, as it ends any program,
+// without a word; the log holds whole lines.
+TEST(StandardOutputToAClosedPipe, EndsTheRunByItsSignal) {
+    const RunResult usual = run("KX2Samp", exampleFiles(), exampleAnswers("KX2Samp"));
+    RunSettings closed;
+    closed.outputToClosedPipe = true;
+    const RunResult r = run("KX2Samp", exampleFiles(), exampleAnswers("KX2Samp"), closed);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(r.log.ends_with("\r\n") && startOf(r.log, usual.log)) << r.log;
 }
 
 // ---------------------------------------------------------------------------
