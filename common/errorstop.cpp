@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io.h"
+#include "memory.h"
 
 #ifndef KX_SOURCE_ROOT
 #define KX_SOURCE_ROOT ""
@@ -40,7 +41,7 @@ bool runtimeFile(const std::string& rel) {
         "common/free_read.cpp", "common/free_read.h", "common/free_write.cpp", "common/free_write.h",
         "common/files.cpp",     "common/files.h",     "common/real.cpp",   "common/real.h",
         "common/array.h",       "common/layout.cpp",  "common/layout.h",   "common/user_words.cpp",
-        "common/user_words.h"};
+        "common/user_words.h",  "common/memory.cpp",  "common/memory.h"};
     for (const char* f : layer)
         if (rel == f) return true;
     return false;
@@ -77,21 +78,30 @@ struct Walk {
 int collect(void* data, uintptr_t, const char* filename, int lineno, const char* function) {
     auto* walk = static_cast<Walk*>(data);
     if (!filename) return 0;
-    std::string file = filename;
-    const std::string root = KX_SOURCE_ROOT;
-    if (root.empty() || file.compare(0, root.size(), root) != 0) return 0;
-    std::string rel = file.substr(root.size());
-    if (walk->toAttempt && rel == "common/errorstop.h") return 1;
-    if (runtimeFile(rel)) return 0;
-    walk->frames.push_back({rel, lineno, shortName(function)});
+    // Memory that cannot be had ends the walk with the routines found so
+    // far (no exception may pass the reader of the debug information).
+    try {
+        std::string file = filename;
+        const std::string root = KX_SOURCE_ROOT;
+        if (root.empty() || file.compare(0, root.size(), root) != 0) return 0;
+        std::string rel = file.substr(root.size());
+        if (walk->toAttempt && rel == "common/errorstop.h") return 1;
+        if (runtimeFile(rel)) return 0;
+        walk->frames.push_back({rel, lineno, shortName(function)});
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
     return 0;
 }
 
 void ignoreError(void*, const char*, int) {}
 
 // The routines active on this thread, innermost first; with toAttempt,
-// only those of the work of the item being attempted.
+// only those of the work of the item being attempted.  Reading the debug
+// information takes some tens of MB: where the memory for it cannot be had,
+// the routines found so far (if any).
 std::vector<Frame> activeRoutines(bool toAttempt = false) {
+    const detail::ReportingMemory reportMemory;
     // The debug information is read once, by one thread at a time.
     static std::mutex reading;
     std::lock_guard<std::mutex> hold(reading);
@@ -109,6 +119,22 @@ std::string routineLines(const std::vector<Frame>& frames) {
     return lines;
 }
 
+// The routine lines of this thread (with toAttempt, of the item's work);
+// none where the memory for them cannot be had.
+std::string routineLinesHere(bool toAttempt = false) {
+    const detail::ReportingMemory reportMemory;
+    try {
+        return routineLines(activeRoutines(toAttempt));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+// Hands the message as the report shows it (shownInReport) to put(piece),
+// piece by piece, without taking memory.
+template <class Put>
+void show(std::string_view message, Put put);
+
 // Writes the report (the routines of the failed work, if any, then those of
 // this thread) and ends the run.
 [[noreturn]] void report(ErrorCode code, std::string_view message, const std::string& workRoutines) {
@@ -121,13 +147,21 @@ std::string routineLines(const std::vector<Frame>& frames) {
     static std::atomic<bool> busy{false};
     while (busy.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reporting = true;
-    std::string text;
+    // The first line takes no memory, so that it is written whatever the
+    // memory left.  The routine lines come from the reserve kept for the
+    // report where the system has none left, and go without where reading
+    // them takes what is left; the report of memory that could not be had
+    // names no routines (reading them takes some tens of MB).
+    const detail::ReportingMemory reportMemory;
     Sink& con = consoleOut();
-    if (!con.atLineStart()) text += "\r\n";
-    text += "*ERR* " + errorTag(code) + " " + shownInReport(message) + "\r\n";
-    text += workRoutines;
-    text += routineLines(activeRoutines());
-    con.write(text);
+    if (!con.atLineStart()) con.write("\r\n");
+    con.write("*ERR* ");
+    con.write(errorTag(code));
+    con.write(" ");
+    show(message, [&](std::string_view piece) { con.write(piece); });
+    con.write("\r\n");
+    con.write(workRoutines);
+    if (code != ErrorCode::Memory) con.write(routineLinesHere());
     finishRun();
     reporting = false;  // the report is out; a harness that catches the end of a run may start another
     busy.store(false);
@@ -163,6 +197,7 @@ std::string errorTag(ErrorCode code) {
         case ErrorCode::IntegerDivide: return "MA-04";
         case ErrorCode::LayoutSyntax: return "LF-01";
         case ErrorCode::LayoutValue: return "LF-02";
+        case ErrorCode::Memory: return "ME-01";
     }
     return "XX-00";
 }
@@ -194,40 +229,62 @@ std::size_t printableSequence(std::string_view s) {
     return n;
 }
 
-}  // namespace
-
-std::string shownInReport(std::string_view message) {
+template <class Put>
+void show(std::string_view message, Put put) {
     static const char hex[] = "0123456789abcdef";
-    std::string shown;
     while (!message.empty()) {
         std::size_t n = printableSequence(message);
         if (n > 0) {
-            shown.append(message.substr(0, n));
+            put(message.substr(0, n));
         } else {
             const unsigned char b = static_cast<unsigned char>(message[0]);
-            shown += "\\x";
-            shown += hex[b >> 4];
-            shown += hex[b & 15];
+            const char escaped[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+            put(std::string_view(escaped, sizeof escaped));
             n = 1;
         }
         message.remove_prefix(n);
     }
+}
+
+}  // namespace
+
+std::string shownInReport(std::string_view message) {
+    std::string shown;
+    show(message, [&](std::string_view piece) { shown.append(piece); });
     return shown;
 }
 
 void errorStop(ErrorCode code, std::string_view message) { errorStop(code, message, {}); }
 
-void errorStop(ErrorCode code, std::string_view words, std::string_view detail) {
+namespace {
+
+// The message: the words, the place named (if any) and the detail.
+std::string messageOf(std::string_view words, std::string_view detail) {
     std::string text(words);
     if (namedPlace) {
         const std::string where = namedPlace->describe();
         if (!where.empty()) text += " (" + where + ")";
     }
     if (!detail.empty()) text += " [" + std::string(detail) + "]";
+    return text;
+}
+
+}  // namespace
+
+void errorStop(ErrorCode code, std::string_view words, std::string_view detail) {
+    std::string text = messageOf(words, detail);
     // Inside an item's work: the item is left and the stop recorded.
-    if (attempts > 0) throw detail::StopRaised{code, std::move(text), routineLines(activeRoutines(true))};
+    if (attempts > 0) throw detail::StopRaised{code, std::move(text), routineLinesHere(true)};
     report(code, text, "");
 }
+
+void detail::memoryStop(std::string_view words) {
+    std::string text = messageOf(words, {});
+    if (attempts > 0) throw MemoryStop(StopRaised{ErrorCode::Memory, std::move(text), {}});
+    report(ErrorCode::Memory, text, "");
+}
+
+void detail::memoryReport(std::string_view words) { report(ErrorCode::Memory, words, ""); }
 
 void FirstStop::record(std::int64_t item, detail::StopRaised&& raised) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -237,10 +294,12 @@ void FirstStop::record(std::int64_t item, detail::StopRaised&& raised) {
 }
 
 void FirstStop::stop() const {
+    // Taken, not copied: the run ends here, and a copy would need memory
+    // that may not be there.
     detail::StopRaised raised;
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        raised = raised_;
+        raised = std::move(raised_);
     }
     report(raised.code, raised.message, raised.routines);
 }
