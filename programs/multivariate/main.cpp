@@ -6,6 +6,7 @@
 
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "mult.h"
 #include "settings.h"
 
@@ -134,6 +135,7 @@ int main() {
     const int ISTAND = askStandardize(X, NCASE, NDVAR, JX);
 
     auto st = std::make_unique<MultState>();
+    const MemoryFor memory("the test");
     MULT(*st, NCASE, NDVAR, S, X, NRAND, ISTAND, ISKIP);
     stop();
 }
