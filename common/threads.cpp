@@ -93,7 +93,7 @@ private:
         int number;
         Crew* crew;
         Helper* next;
-        bool atWork;  // on a job (under the crew's lock)
+        std::atomic<bool> atWork{false};  // on a job (set under the crew's lock as it takes one)
     };
 
     void grow(int helpers);
@@ -142,8 +142,9 @@ Relief letHelpersGo() {
 
 // A helper's stack.  Its deepest work is an error stop's report made on it
 // (errorstop.cpp): the debug information read and the routines' names
-// spelled out, some tens of KB; the work of the tests takes a few KB.  The
-// sanitizers' checks make every frame several times larger.
+// spelled out, under 30 KB (under 40 KB with the sanitizers' checks, which
+// make every frame larger); the randomizations take a few KB.  A quarter
+// of the stack is enough for it (a test shows it).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kHelperStack = std::size_t{1} << 20;
 #elif defined(__has_feature)
@@ -189,8 +190,12 @@ Crew& Crew::at(int helpers) {
 }
 
 bool Crew::start(int number) {
-    auto* h = static_cast<Helper*>(std::calloc(1, sizeof(Helper)));
-    if (!h) return false;
+    // Its record from the C library's memory: a refusal there is a helper
+    // not started, never the handler of operator new (which may have to let
+    // the helpers go, and this thread holds the crew's lock).
+    void* record = std::malloc(sizeof(Helper));
+    if (!record) return false;
+    Helper* h = new (record) Helper{};
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t wanted = helperStack.load(std::memory_order_relaxed);
     h->bytes = wanted / page * page + (wanted % page != 0 ? page : 0) + page;
@@ -206,6 +211,7 @@ bool Crew::start(int number) {
     }
     if (!started) {
         if (h->mapped != MAP_FAILED) munmap(h->mapped, h->bytes);
+        h->~Helper();
         std::free(h);
         return false;
     }
@@ -259,7 +265,7 @@ Relief Crew::letGo() {
         leaving_.store(true, std::memory_order_release);
         for (Helper** at = &started_; *at;) {
             Helper* h = *at;
-            if (h->atWork) {
+            if (h->atWork.load(std::memory_order_acquire)) {
                 atWork = true;
                 at = &h->next;
                 continue;
@@ -277,6 +283,7 @@ Relief Crew::letGo() {
         idle = h->next;
         pthread_join(h->thread, nullptr);
         munmap(h->mapped, h->bytes);
+        h->~Helper();
         std::free(h);
     }
     return Relief::Freed;
@@ -325,18 +332,20 @@ void Crew::serve(Helper& h) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (leaving_.load(std::memory_order_acquire)) break;
             job = pick(h.number);
-            h.atWork = job != nullptr;
+            h.atWork.store(job != nullptr, std::memory_order_release);
         }
         if (job) {
             const bool fed = job->workAsHelper(h.number);
             job->working_.fetch_sub(1, std::memory_order_acq_rel);  // the last touch of the job
             departures_.fetch_add(1, std::memory_order_release);
             departures_.notify_all();
-            std::lock_guard<std::mutex> lock(mutex_);
-            h.atWork = false;
+            // Without work: a helper let go from now on is waited for (it
+            // sees that it is let go when it next looks for work).
+            h.atWork.store(false, std::memory_order_release);
             if (fed) continue;
             // Short of memory: this helper leaves the crew, and no other
             // is started in its place.
+            std::lock_guard<std::mutex> lock(mutex_);
             full_ = true;
             break;
         }
