@@ -1,6 +1,8 @@
 // The error stop: the end of a run on input that cannot be read, an array
 // index outside its bounds, an impossible square root, logarithm or power,
-// or a value formed from the data beyond the range of single precision.  The report goes to the console only:
+// a value formed from the data beyond the range of single precision, or
+// memory that cannot be had (memory.h).  The report goes to the console
+// only:
 //   *ERR* AB-01 <message>
 // A fault that the user's data or answers can reach is told in the user's
 // words, and the program's own names for it follow as the detail:
@@ -21,8 +23,10 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kx {
 
@@ -40,6 +44,7 @@ enum class ErrorCode {
     Range,          // MA-05: a value formed from the data beyond the range of single precision
     LayoutSyntax,   // LF-01
     LayoutValue,    // LF-02
+    Memory,         // ME-01
 };
 
 // "IO-01" and so on.
@@ -95,6 +100,19 @@ struct StopRaised {
 void enterAttempt();
 void leaveAttempt();
 
+// The error stop for memory that cannot be had, raised by the handler of
+// operator new (memory.h): inside an attempt it is carried to the attempt
+// as a MemoryStop, which a std::bad_alloc is, as the handler may throw
+// nothing else.
+struct MemoryStop : std::bad_alloc {
+    explicit MemoryStop(StopRaised&& r) : raised(std::move(r)) {}
+    StopRaised raised;
+};
+[[noreturn]] void memoryStop(std::string_view words);
+// The same made at once, without taking memory: where even the words of
+// the message could not be had.
+[[noreturn]] void memoryReport(std::string_view words);
+
 }  // namespace detail
 
 // The first error stop, in the order of the items, among items worked out
@@ -126,7 +144,7 @@ private:
 
     std::atomic<std::int64_t> first_{kNone};
     mutable std::mutex mutex_;
-    detail::StopRaised raised_;  // of the first failed item
+    mutable detail::StopRaised raised_;  // of the first failed item (taken by stop())
 };
 
 template <class F>
@@ -141,6 +159,9 @@ bool FirstStop::attempt(std::int64_t item, F&& f) {
         f();
     } catch (detail::StopRaised& raised) {
         record(item, std::move(raised));
+        return false;
+    } catch (detail::MemoryStop& stop) {
+        record(item, std::move(stop.raised));
         return false;
     }
     return true;

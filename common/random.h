@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "array.h"
+#include "memory.h"
 #include "real.h"
 
 namespace kx {
@@ -135,7 +136,7 @@ void exchangePartners(RandState& s, int N, std::size_t calls, Index* J) {
     if (N < 2) return;
     const std::size_t steps = static_cast<std::size_t>(N - 1);
     constexpr std::size_t kBlock = 4096;
-    thread_local std::vector<Real> draws(kBlock);
+    std::vector<Real>& draws = keptByThread([] { return std::vector<Real>(kBlock); });
     Real* r = draws.data();
     std::size_t done = 0, total = calls * steps;
     while (done < total) {

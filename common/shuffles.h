@@ -71,6 +71,12 @@ public:
     // Members of the team: the statistics get the number of the member that
     // runs them, 0 .. threads()-1.
     int threads() const { return team_.size(); }
+    // What the members need, made by make(threads()); where the memory for
+    // that cannot be had, for one member, and threads() becomes 1.
+    template <class Make>
+    auto madeForMembers(Make make) -> decltype(make(1)) {
+        return team_.madeForMembers(make);
+    }
     // Randomizations of a wave: results kept by slot need this many places.
     int wave() const { return wave_; }
 

@@ -11,6 +11,13 @@
 // works on every piece itself and never waits for a helper that has not
 // come, only for one that has taken part of the work.
 //
+// A helper takes only the memory its work needs: a stack of its own size
+// (not the system's default of several MB), and no memory pool of its own.
+// Where the system has no thread or no memory for another helper, the crew
+// works on with those it has; where the run cannot have the memory it
+// needs while helpers hold theirs, the helpers are let go (memory.h), and
+// the run goes on as on one core, with the same output.
+//
 // Every item is worked out inside a FirstStop's attempt (errorstop.h): an
 // error stop in an item is recorded against it, never made on the thread
 // that works it.  Unless the caller keeps the record (the forms that take a
@@ -27,9 +34,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "errorstop.h"
+#include "memory.h"
 
 namespace kx {
 
@@ -61,6 +71,24 @@ constexpr std::int64_t kStepsPerThread = 200000;
 
 namespace detail {
 
+class Job;
+
+// The items that one member takes from a piece of work, one at a time.
+class Items {
+public:
+    // The next item for this member; false when none is left.
+    bool next(std::int64_t& k);
+
+private:
+    friend class Job;
+    Items(Job& job, std::int64_t first, bool handedBack) : job_(job), held_(first), handedBack_(handedBack) {}
+    Job& job_;
+    std::int64_t held_;  // the item in hand: claimed, not yet done
+    bool started_ = false;
+    bool handedBack_;  // takes the items handed back, then any left unclaimed
+    std::size_t backAt_ = 0;
+};
+
 // One piece of work shared out: its items 0..n-1 are claimed one at a
 // time by the members that take part, the calling thread (member 0) and
 // helpers 1 .. most-1 of the crew, each the member of its own number, so
@@ -69,28 +97,51 @@ namespace detail {
 // late never touches the caller's work; the caller returns once every
 // member that came has left, and a helper touches nothing of the job
 // after it has left, so the job may live on the caller's stack.
+//
+// A helper that cannot have the memory that its work asks for (the body
+// throws std::bad_alloc, memory.h) hands the item it holds back and
+// leaves the crew; so does the calling thread with its item where the
+// memory it asks for cannot be had while helpers are at work.  The calling
+// thread works the items handed back (and any left unclaimed) once the
+// helpers have left, each from its start.  So work that takes memory in
+// an item takes it before it changes anything beyond the item's own
+// results.
 class Job {
 public:
-    using Body = std::function<void(int member, std::int64_t item, Job& job)>;
-    Job(std::int64_t n, int most, const Body* body) : n_(n), most_(most), body_(body) {}
+    using Body = std::function<void(int member, Items& items)>;
+    Job(std::int64_t n, int most, const Body* body);
 
     std::int64_t size() const { return n_; }
     // The next item not yet claimed, or size() when all are.
     std::int64_t claim() { return next_.fetch_add(1, std::memory_order_relaxed); }
 
+    // The calling thread's part: the items it claims, then (once the
+    // helpers have left) those handed back and any left unclaimed.
+    void workHere();
+    void workHandedBack();
+
 private:
     friend class Crew;
+    friend class Items;
+    // A helper's part; false when it could not have the memory for it.
+    bool workAsHelper(int helper);
+    // Item k is to be worked again by the calling thread.
+    void handBack(std::int64_t k);
+
     const std::int64_t n_;
     const int most_;
     const Body* body_;
     std::atomic<std::int64_t> next_{0};
     std::atomic<int> working_{0};  // helpers that came and have not left
+    std::mutex backLock_;
+    std::vector<std::int64_t> back_;  // items handed back, room for one a member
+    Job* nextOpen_ = nullptr;         // the crew's list of open jobs
 };
 
-// Runs body(member, item, job) on the calling thread as member 0 and on
-// up to most - 1 helpers of the crew, each starting with an item it has
-// claimed; a member goes on claiming items with job.claim() until they are
-// all taken.  Returns when every item is done and every helper has left.
+// Runs body(member, items) on the calling thread as member 0 and on up to
+// most - 1 helpers of the crew, each starting with an item it has claimed;
+// a member goes on taking items with items.next() until they are all
+// taken.  Returns when every item is done and every helper has left.
 void share(int most, std::int64_t n, const Job::Body& body);
 
 // Offers `body` (one item) to a helper of the crew and returns at once;
@@ -110,6 +161,15 @@ private:
     bool done_ = false;
 };
 
+// The helpers of the crew that serve now.
+int helpersServing();
+
+// The stack each helper is given: room for the deepest work of a helper
+// (an error stop's report read from the debug information, with the
+// names of the routines), with a margin.  A test may ask for another.
+std::size_t helperStackBytes();
+void setHelperStackBytes(std::size_t bytes);
+
 }  // namespace detail
 
 // Runs work(k, scratch) for the items k = 0..n-1 on up to `threads` threads
@@ -120,10 +180,13 @@ private:
 template <class Make, class F>
     requires std::invocable<Make>
 void onThreads(int threads, std::int64_t n, Make make, F work, FirstStop& stops) {
-    const detail::Job::Body body = [&](int, std::int64_t k, detail::Job& job) {
+    const detail::Job::Body body = [&](int, detail::Items& items) {
+        std::int64_t k;
+        if (!items.next(k)) return;
         auto scratch = make();
-        for (; k < n; k = job.claim())
+        do {
             if (k <= stops.first()) stops.attempt(k, [&] { work(k, scratch); });  // after a failed item: never worked
+        } while (items.next(k));
     };
     detail::share(threads, n, body);
 }
@@ -171,8 +234,9 @@ public:
     template <class F>
     Alongside(FirstStop& stops, std::int64_t item, F work, bool apart = true) {
         if (apart)
-            handed_ = std::make_unique<detail::Handed>(
-                [&stops, item, work](int, std::int64_t, detail::Job&) mutable { stops.attempt(item, work); });
+            handed_ = std::make_unique<detail::Handed>([&stops, item, work](int, detail::Items& items) mutable {
+                for (std::int64_t k; items.next(k);) stops.attempt(item, work);
+            });
         else
             stops.attempt(item, work);
     }
@@ -199,15 +263,45 @@ private:
 // FirstStop of their own.
 class Team {
 public:
-    explicit Team(int size) : size_(std::max(size, 1)) {}  // members in all, the calling thread counted
+    // Members in all, the calling thread counted: as many as asked for
+    // where the crew has (or can start) the helpers, otherwise fewer.
+    explicit Team(int size);
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
 
     int size() const { return size_; }
     void run(int n, const std::function<void(int task, int member)>& task);
+    // What the team's members need, made by make(size()); where the memory
+    // for that cannot be had, the team goes on as one member
+    // (madeForMembers, below).
+    template <class Make>
+    auto madeForMembers(Make make) -> decltype(make(1));
 
 private:
     int size_;
 };
+
+// What a piece of work on `members` members needs (scratch for each, or
+// buffers whose size follows the members), made by make(members); where
+// the memory for that cannot be had, make(1) once the helpers have been
+// let go (memory.h), and `members` becomes 1: a run short of memory goes
+// on as on one core.
+template <class Make>
+auto madeForMembers(int& members, Make make) -> decltype(make(1)) {
+    if (members > 1) {
+        try {
+            const MemoryMayFail mayFail;
+            return make(members);
+        } catch (const std::bad_alloc&) {
+            members = 1;
+        }
+    }
+    return make(1);
+}
+
+template <class Make>
+auto Team::madeForMembers(Make make) -> decltype(make(1)) {
+    return kx::madeForMembers(size_, make);
+}
 
 }  // namespace kx

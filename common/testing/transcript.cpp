@@ -170,6 +170,17 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
+std::map<std::string, std::string> exampleDataFiles(const fs::path& examples) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(examples))
+        if (e.path().extension() == ".dat") files["examples/" + e.path().filename().string()] = readFile(e.path());
+    return files;
+}
+
+std::string exampleAnswers(const fs::path& examples, const std::string& program) {
+    return readFile(examples / (program + ".answers"));
+}
+
 Run runProgram(const fs::path& binary, const std::map<std::string, std::string>& files, const std::string& answers,
                const RunSettings& settings) {
     fs::path dir = freshFolder();

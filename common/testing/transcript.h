@@ -61,6 +61,12 @@ private:
 // The whole content of a file, bytes as they are ("" when it is missing).
 std::string readFile(const std::filesystem::path& p);
 
+// The data files (*.dat) of the folder `examples`, under examples/ (the
+// examples' answers name them so), for runProgram; and the answers of
+// `program` there.
+std::map<std::string, std::string> exampleDataFiles(const std::filesystem::path& examples);
+std::string exampleAnswers(const std::filesystem::path& examples, const std::string& program);
+
 // The conditions a program runs under besides its folder and its answers.
 struct RunSettings {
     int cores = 0;             // only the first `cores` of the cores this process may run on (0: all)

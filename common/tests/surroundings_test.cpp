@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "sanitizer.h"
 #include "transcript.h"
 
 namespace fs = std::filesystem;
@@ -28,16 +29,9 @@ using RunResult = kx::testing::Run;
 using kx::testing::RunSettings;
 
 // The data files of examples/, under examples/ in the run's folder.
-std::map<std::string, std::string> exampleFiles() {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(KX_EXAMPLES_DIR))
-        if (e.path().extension() == ".dat") files["examples/" + e.path().filename().string()] = kx::testing::readFile(e.path());
-    return files;
-}
+std::map<std::string, std::string> exampleFiles() { return kx::testing::exampleDataFiles(KX_EXAMPLES_DIR); }
 
-std::string exampleAnswers(const std::string& program) {
-    return kx::testing::readFile(fs::path(KX_EXAMPLES_DIR) / (program + ".answers"));
-}
+std::string exampleAnswers(const std::string& program) { return kx::testing::exampleAnswers(KX_EXAMPLES_DIR, program); }
 
 RunResult run(const std::string& program, const std::map<std::string, std::string>& files, const std::string& answers,
         const RunSettings& settings = {}) {
@@ -46,20 +40,7 @@ RunResult run(const std::string& program, const std::map<std::string, std::strin
     return kx::testing::runProgram(binary, files, answers, settings);
 }
 
-// The address sanitizer reserves more address space than any limit here
-// leaves.
-constexpr bool kAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
+using kx::testing::kAddressSanitizer;
 
 // True when the hard limit of `resource` allows `bytes`.
 bool allowed(int resource, rlim_t bytes) {

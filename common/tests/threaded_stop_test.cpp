@@ -4,8 +4,6 @@
 // failed item, nothing after it) and then the report of that item, exit
 // status 2.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,42 +14,15 @@
 #include <vector>
 
 #include "errorstop.h"
+#include "in_child.h"
 #include "io.h"
 #include "shuffles.h"
 #include "threads.h"
 
 namespace kx::threadedstop {
 
-// How a run in a child process ended: its exit status and its console.
-struct Ended {
-    int status = -1;
-    std::string console;
-};
-
-template <class F>
-Ended inChild(F body) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        close(fds[1]);
-        body();
-        std::fflush(nullptr);
-        _exit(0);  // the run was not ended
-    }
-    close(fds[1]);
-    Ended e;
-    char buf[4096];
-    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) e.console.append(buf, static_cast<std::size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return e;
-}
+using kx::testing::Ended;
+using kx::testing::inChild;
 
 void line(const std::string& text) { consoleOut().write(text + "\r\n"); }
 

@@ -183,19 +183,17 @@ int threadsOfThisProcess() {
 // no more processes for the user): every piece of work is done whole by
 // the calling thread, and a helper that could not start is not tried again
 // by the pieces of work after it, even once threads could start.  The child
-// made here has no helpers yet; every thread it starts asks for a stack
+// made here has no helpers yet; every helper it starts asks for a stack
 // larger than any address space.
 TEST(Crew, WithoutAThreadToSpareTheCallerDoesAllTheWork) {
     std::latch all(4);
     Team(4).run(4, [&](int, int) { all.arrive_and_wait(); });  // see AChildProcessGetsHelpersOfItsOwn
     std::fflush(nullptr);
+    const std::size_t usual = detail::helperStackBytes();
     const pid_t pid = fork();
     if (pid == 0) try {
         alarm(20);
-        pthread_attr_t usual, huge;
-        if (pthread_getattr_default_np(&usual) != 0 || pthread_attr_init(&huge) != 0 ||
-            pthread_attr_setstacksize(&huge, std::size_t{1} << 62) != 0 || pthread_setattr_default_np(&huge) != 0)
-            _exit(9);
+        detail::setHelperStackBytes(std::size_t{1} << 62);
         int failures = 0;
         for (int round = 0; round < 2; ++round) {
             std::vector<std::atomic<int>> runs(1000);
@@ -207,8 +205,10 @@ TEST(Crew, WithoutAThreadToSpareTheCallerDoesAllTheWork) {
             failures += runs[0].load() != 3;
             for (std::size_t k = 1; k < runs.size(); ++k) failures += runs[k].load() != 2;
             failures += threadsOfThisProcess() != 1;
+            // A team counts only the members it has.
+            failures += Team(4).size() != 1;
             // Threads could start from now on: the crew does not try again.
-            if (pthread_setattr_default_np(&usual) != 0) _exit(9);
+            detail::setHelperStackBytes(usual);
         }
         _exit(failures == 0 ? 0 : 1);
     } catch (...) {

@@ -30,7 +30,8 @@ void randomizedTests(AnovaState& S, Mat<Int2>& IG, Vec<Real>& X, int NCASE, int 
     // and Levene's deviations.
     if (plan.cost == 0) plan.cost = std::int64_t{NCASE} * (2 * NF + 4);
     Shuffles<Real> shuffles(NCASE, NRAND, plan);
-    std::vector<TestState> tests(static_cast<std::size_t>(shuffles.threads()), S.test);
+    std::vector<TestState> tests = shuffles.madeForMembers(
+        [&](int members) { return std::vector<TestState>(static_cast<std::size_t>(members), S.test); });
     struct Result {
         Vec<Real> SS{"SS", 8}, MS{"MS", 8};
         Real FLEVR = Real(0.0f);

@@ -7,6 +7,7 @@
 #include "anova.h"
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "settings.h"
 #include "user_words.h"
 
@@ -190,6 +191,7 @@ int main() {
 
     auto S = std::make_unique<AnovaState>();
     for (int J = 1; J <= NF; ++J) S->test.levelVariable(J) = IV(J);
+    const MemoryFor memory("the test");
     ANOVA(*S, IG, X, NCASE, NF, NRAND, ISKIP, IOPT);
     stop();
 }

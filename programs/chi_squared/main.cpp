@@ -4,6 +4,7 @@
 #include "habitat.h"
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "settings.h"
 
 using namespace kx;
@@ -142,5 +143,6 @@ int main() {
                                "' output, if SKIP = 10 then every 10th result will be output,',/,"
                                "' etc.',2/,' Value for SKIP (1-1000)? ',$)"});
 
+    const MemoryFor memory("the test");
     HABITAT(NCASE, NDVAR, S, X, NRAND, ISKIP);
 }

@@ -199,8 +199,8 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     // exchange and a copy a sample.
     const std::int64_t statSteps = std::int64_t{N} * (8 * r.V * 6 + 4) + std::int64_t{G} * ND;
     const std::int64_t drawSteps = std::int64_t{N} * 8;
-    const int threads = plan.threads > 0 ? std::max(plan.threads - 1, 1)
-                                         : threadsPaid(0, size * statSteps, kStepsPerThread, std::max(cores() - 1, 1));
+    int threads = plan.threads > 0 ? std::max(plan.threads - 1, 1)
+                                   : threadsPaid(0, size * statSteps, kStepsPerThread, std::max(cores() - 1, 1));
     const bool apart = plan.threads > 1 || (plan.threads == 0 && cores() > 1 && size * drawSteps >= kStepsPerThread);
     const std::size_t stride = static_cast<std::size_t>(1 + G + ND);
 
@@ -231,7 +231,8 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     };
 
     std::vector<Real> values(static_cast<std::size_t>(size) * stride);
-    std::vector<Work> pool(static_cast<std::size_t>(threads), Work(r));
+    std::vector<Work> pool =
+        madeForMembers(threads, [&](int members) { return std::vector<Work>(static_cast<std::size_t>(members), Work(r)); });
     draw(batches[0], 2);
     for (int i = 0; batches[i % 2].n > 0; ++i) {
         const Batch& now = batches[i % 2];

@@ -5,6 +5,7 @@
 #include "dist.h"
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "save.h"
 
 using namespace kx;
@@ -96,6 +97,7 @@ int main() {
             pause("Press <ENTER> to continue");
             continue;
         }
+        const MemoryFor memory("the distances");
         DIST(NCASE, NVAR, X, NCOL, D, in.TITLE);
     }
 

@@ -6,6 +6,7 @@
 #include "intake.h"
 #include "mantel.h"
 #include "matrix_choice.h"
+#include "memory.h"
 #include "settings.h"
 
 using namespace kx;
@@ -83,6 +84,7 @@ int main() {
          "' SKIP = 1 means that all randomized test statistics will be',/,"
          "' printed, SKIP = 10 means every 10th one will be printed, etc.',2/,' SKIP value (1-1000)? ',$)"});
 
+    const MemoryFor memory("the test");
     MANTEL(NDIST, chosen.NX, NPOINT, X, Y, NRAND, ISKIP);
     stop();
 }

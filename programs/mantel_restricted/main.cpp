@@ -7,6 +7,7 @@
 #include "intake.h"
 #include "mant1.h"
 #include "matrix_choice.h"
+#include "memory.h"
 #include "settings.h"
 
 using namespace kx;
@@ -114,6 +115,7 @@ int main() {
          "' SKIP = 1 means that all randomized test statistics will be',/,"
          "' printed, SKIP = 10 means every 10th one will be printed, etc.',2/,' SKIP value (1-1000)? ',$)"});
 
+    const MemoryFor memory("the test");
     MANT1(NDIST, NGVAR, NDCOL, NPOINT, X, Y, NRAND, IGP, GEOG, IGEOG, ISKIP);
     stop();
 }

@@ -6,6 +6,7 @@
 
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "mult.h"
 #include "settings.h"
 
@@ -135,6 +136,7 @@ int main() {
 
     auto st = std::make_unique<MultState>();
     for (int K = 1; K <= NDVAR; ++K) st->wilks.JX(K) = JX(K);
+    const MemoryFor memory("the test");
     MULT(*st, NCASE, NDVAR, S, X, NRAND, ISTAND, ISKIP);
     stop();
 }

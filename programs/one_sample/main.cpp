@@ -9,6 +9,7 @@
 #include "count.h"
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "sample.h"
 #include "settings.h"
 #include "user_words.h"
@@ -143,11 +144,13 @@ int main() {
     const int ICALL = 1;
     if (ANS == 'C') {
         out.log("(/,A)", " Complete enumeration of distribution.");
+        const MemoryFor memory("the test");
         COUNT(X1, NCASE, PLE, PGE, PABS, ICALL, ISKIP);
     } else {
         NRAND = askNRAND({kNrandPrompt}, NrandCheck::AskAgain);
         ISEED = askSeed({"(/,A,$)", " Random number seed (1-30000)? "}, SeedRule::TruncateForce);
         out.log(kSamplingEcho, NRAND, ISEED);
+        const MemoryFor memory("the test");
         SAMPLE(X1, NCASE, NRAND, PLE, PGE, PABS, ICALL, ISKIP);
     }
     out.both(kResults, DSUM, PLE, PGE, PABS);
@@ -160,5 +163,6 @@ int main() {
         pause("Press <ENTER> to continue");
         stopFailed();
     }
+    const MemoryFor memory("the confidence limits");
     confidenceLimits(ANS, IVAR, NCASE, X, X1, DSUM, NRAND, ISEED, DELTA, Q);
 }

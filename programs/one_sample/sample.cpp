@@ -95,15 +95,27 @@ SignPatterns::SignPatterns(int N, int NRAND, const SamplePlan& plan, std::int64_
                                   kWord));
     const std::int64_t chunks = (T_ + B_ - 1) / B_;
     team_ = std::make_unique<Team>(threadsPaid(plan.threads, T_ * (N_ + perPattern), kDrawsPerThread, chunks));
+    // The waves for the members of the team; where the memory for them
+    // cannot be had, for one member.
+    team_->madeForMembers([&](int members) { makeWaves(members, plan.wave); });
+}
+
+void SignPatterns::makeWaves(int members, int wave) {
+    for (int k = 0; k < 2; ++k) {
+        words_[k].reset();
+        parity_[k].reset();
+        start_[k].reset();
+    }
+    const std::int64_t n = std::max(N_, 1);
     // A wave: two chunks for every thread, so that a thread held up by
     // other work on its core leaves its share to the others; with more than
     // one thread, as many more as kWaveWords of signs hold, since every
     // wave waits for all the threads.  (Memory is not made larger than
     // that: its first use costs time of its own.)
-    std::int64_t W = std::int64_t{2} * B_ * team_->size();
-    if (plan.wave > 0) {
-        W = plan.wave;
-    } else if (team_->size() > 1) {
+    std::int64_t W = std::int64_t{2} * B_ * members;
+    if (wave > 0) {
+        W = wave;
+    } else if (members > 1) {
         W = std::max(W, kWaveWords * kWord / n);
     }
     W_ = static_cast<int>(

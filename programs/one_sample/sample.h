@@ -86,6 +86,8 @@ private:
     std::uint32_t* parityOf(std::int64_t wave, int c);
     std::uint32_t* startOf(std::int64_t wave, int c);
 
+    // The two waves' memory, for `members` members (`wave`: the plan's).
+    void makeWaves(int members, int wave);
     void drawChunk(const RandState& start, std::int64_t wave, int c);
     void carry(std::int64_t wave);
     ChunkSigns signsOf(std::int64_t wave, int c);

@@ -3,6 +3,7 @@
 // regression residuals.
 #include "array.h"
 #include "intake.h"
+#include "memory.h"
 #include "mulreg.h"
 #include "settings.h"
 #include "user_words.h"
@@ -169,6 +170,7 @@ int main() {
     const int ISEED = askSeed({"(/,A,$)", " Random number seed (1-30000)? "}, SeedRule::ClampTruncate);
     out.log(kSettingsEcho, NRAND, ISKIP, ISEED);
 
+    const MemoryFor memory("the test");
     MULREG(NCASE, NX, X, Y, NRAND, ISKIP, IOPT);
     stop();
 }

@@ -117,7 +117,8 @@ void MULREG(int NCASE, int NX, Mat<Real>& X, Vec<Real>& Y, int NRAND, int ISKIP,
             Vec<Real> BETA{"BETA", 20}, SS{"SS", 20};
             Real TSS, ESS;
         };
-        std::vector<Member> members(static_cast<std::size_t>(shuffles.threads()), Member{store});
+        std::vector<Member> members = shuffles.madeForMembers(
+            [&](int count) { return std::vector<Member>(static_cast<std::size_t>(count), Member{store}); });
         std::vector<Fit> fits(static_cast<std::size_t>(shuffles.wave()));
         shuffles.run(
             RAND, IOPT == 1 ? Y1 : RES,

@@ -3,6 +3,7 @@
 // of quadrat counts, or the Monte Carlo test of spatial randomness from
 // nearest-neighbour distances.  One analysis per run.
 #include "intake.h"
+#include "memory.h"
 #include "settings.h"
 #include "spatial.h"
 
@@ -98,12 +99,14 @@ int main() {
         Blocks JX = newBlocks("JX");
         const int NBLOCK = meadSetup(V, in.NCASE, in.NVAR, JX);
         const Settings s = askSettings();
+        const MemoryFor memory("the test");
         MEAD(NBLOCK, JX, s.NRAND, s.ISKIP);
     } else {
         const StudyArea A = monteCarloSetup(V, in.NCASE, in.NVAR, X, Y);
         while (true) {
             const Real DINH = askInhibition(A);
             const Settings s = askSettings();
+            const MemoryFor memory("the test");
             if (NEARNB(A.NCASE, X, Y, A.RXMIN, A.RXMAX, A.RYMIN, A.RYMAX, DINH, s.NRAND, s.ISKIP)) break;
             // The random points that could not all be placed have taken the
             // place of the observed ones.

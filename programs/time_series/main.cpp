@@ -5,6 +5,7 @@
 #include "intake.h"
 #include "io.h"
 #include "kxts.h"
+#include "memory.h"
 #include "user_words.h"
 
 using namespace kx;
@@ -99,6 +100,7 @@ int main() {
     }
 
     const Settings s = askSettings();
+    const MemoryFor memory("the tests");
     RunFlags flags;
     while (true) {
         out.con(kMenu);

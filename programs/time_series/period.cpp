@@ -9,6 +9,7 @@
 
 #include "io.h"
 #include "kxts.h"
+#include "memory.h"
 #include "threads.h"
 #include "settings.h"
 
@@ -167,8 +168,9 @@ PeriodTables::PeriodTables(int N, int threads)
 void PeriodTables::ordinates(const float* const* x, int n, Real* P, Real* KS) const {
     const std::size_t perSeries = static_cast<std::size_t>(blocks_) * 2 * kBlock;
     // Work space kept by each thread from one call to the next.
-    thread_local std::vector<float> acc, zero;
-    thread_local Ordinates w;
+    std::vector<float>& acc = keptByThread([] { return std::vector<float>(); });
+    std::vector<float>& zero = keptByThread([] { return std::vector<float>(); });
+    Ordinates& w = keptByThread([] { return Ordinates(); });
     acc.resize(kBatch * perSeries);
     zero.assign(static_cast<std::size_t>(N_), 0.0f);
     for (int first = 0; first < n; first += kBatch) {
@@ -218,13 +220,14 @@ void fastRandomizations(Span<Real> X, Span<Real> T, int N, int IEQUAL, int n, co
     // value and ordinate.
     const std::int64_t steps = std::int64_t{N} * M * 4;
     shuffleChunks(X, N, n, kBatch, threads, steps, stops, [&](int first, int m, const float* rows) {
-        thread_local std::vector<float> own;
-        thread_local std::vector<Real> P1;
+        std::vector<float>& own = keptByThread([] { return std::vector<float>(); });
+        std::vector<Real>& P1 = keptByThread([] { return std::vector<Real>(); });
         if (IEQUAL != 1) {
             // Each shuffled order is interpolated and standardized afresh;
             // the orders after one that ends in the error stop are left.
             own.assign(rows, rows + static_cast<std::size_t>(m) * N);
-            thread_local Vec<Real> X1("X1", 5000), XI("XI", 5000);
+            Vec<Real>& X1 = keptByThread([] { return Vec<Real>("X1", 5000); });
+            Vec<Real>& XI = keptByThread([] { return Vec<Real>("XI", 5000); });
             for (int r = 0; r < m; ++r) {
                 float* row = own.data() + static_cast<std::size_t>(r) * N;
                 const bool done = stops.attempt(first + r, [&] {

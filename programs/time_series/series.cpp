@@ -5,6 +5,7 @@
 
 #include "io.h"
 #include "kxts.h"
+#include "memory.h"
 #include "threads.h"
 #include "user_words.h"
 
@@ -144,7 +145,7 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, std::int6
     onThreads(threadsPaid(threads, n * shuffleSteps, kStepsPerThread, chunks), chunks, [&](int c) {
         stops.attempt(c * chunk, [&] {
             // Work space kept by each thread from one chunk to the next.
-            thread_local std::vector<Real> draws;
+            std::vector<Real>& draws = keptByThread([] { return std::vector<Real>(); });
             draws.resize(static_cast<std::size_t>(count(c)) * per);
             RandState s = firstDraw(c * chunk);
             RANDOMS(s, draws.data(), draws.size());
@@ -168,8 +169,9 @@ void shuffleChunks(Span<Real> X, int N, int n, int chunk, int threads, std::int6
         if (c > made) return;
         stops.attempt(c * chunk, [&] {
             const int m = count(c);
-            thread_local std::vector<Real> draws;
-            thread_local std::vector<float> x, rows;
+            std::vector<Real>& draws = keptByThread([] { return std::vector<Real>(); });
+            std::vector<float>& x = keptByThread([] { return std::vector<float>(); });
+            std::vector<float>& rows = keptByThread([] { return std::vector<float>(); });
             draws.resize(static_cast<std::size_t>(m) * per);
             RandState s = firstDraw(c * chunk);
             RANDOMS(s, draws.data(), draws.size());

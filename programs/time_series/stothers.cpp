@@ -9,6 +9,7 @@
 
 #include "io.h"
 #include "kxts.h"
+#include "memory.h"
 #include "moments.h"
 #include "settings.h"
 
@@ -100,7 +101,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void addEvents(
 
 void stothersSums(const float* events, int NEV, int P, int from, int count, float* S) {
     // Work space kept by each thread from one call to the next.
-    thread_local std::vector<float> start, rem;
+    std::vector<float>& start = keptByThread([] { return std::vector<float>(); });
+    std::vector<float>& rem = keptByThread([] { return std::vector<float>(); });
     if (wholeTimes(events, NEV)) {
         start.resize(kStothersStarts);
         rem.resize(static_cast<std::size_t>(NEV));
@@ -203,7 +205,8 @@ void fastRandomizations(Span<Real> RX, Span<Real> T, int N, int L1, int L2, int 
     const std::int64_t steps = std::int64_t{N} + std::int64_t{NEV} * NCYC * 8;
     shuffleChunks(RX, N, n, 8, threads, steps, stops, [&](int first, int m, const float* rows) {
         // Work space kept by each thread from one chunk to the next.
-        thread_local std::vector<float> events, S;
+        std::vector<float>& events = keptByThread([] { return std::vector<float>(); });
+        std::vector<float>& S = keptByThread([] { return std::vector<float>(); });
         events.resize(static_cast<std::size_t>(NEV));
         S.resize(kStothersStarts);
         for (int r = 0; r < m; ++r) {

@@ -5,6 +5,7 @@
 #include "confidence.h"
 #include "intake.h"
 #include "io.h"
+#include "memory.h"
 #include "rand2s.h"
 #include "settings.h"
 #include "user_words.h"
@@ -131,12 +132,18 @@ int main() {
     const int ISEED = askSeed({"(/,A,$)", " Random number seed (1-30000)? "}, SeedRule::TruncateForce);
     out.log("(/,A,I6,A)", " Random number seed =", ISEED, ".");
 
-    RAND2S(IG, X, NCASE, NRAND, P, 1, ISKIP);
+    {
+        const MemoryFor memory("the test");
+        RAND2S(IG, X, NCASE, NRAND, P, 1, ISKIP);
+    }
 
     while (true) {
         out.con("(/,A,$)", " Are confidence intervals required (y/n)? ");
         char answer = readAnswer1();
-        if (isLetter(answer, 'Y')) confidenceLimits(IG, G, X, X1, DELTA, Q, P1, NCASE, NRAND, ISEED);
+        if (isLetter(answer, 'Y')) {
+            const MemoryFor memory("the confidence limits");
+            confidenceLimits(IG, G, X, X1, DELTA, Q, P1, NCASE, NRAND, ISEED);
+        }
         if (isLetter(answer, 'N')) stop();
     }
 }

@@ -188,7 +188,7 @@ private:
         // The sum of the first sample in each data set.
         if (plan.cost == 0) plan.cost = std::int64_t{N_} * R_;
         Shuffles<std::uint16_t> shuffles(N_, NRAND, plan);
-        if (members) members(shuffles.threads());
+        if (members) shuffles.madeForMembers(members);
         std::vector<Real> DR(static_cast<std::size_t>(shuffles.wave()) * static_cast<std::size_t>(R_));
         Vec<std::uint16_t> positions("positions", N_);
         for (int I = 1; I <= N_; ++I) positions(I) = static_cast<std::uint16_t>(I);
