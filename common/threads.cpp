@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -25,6 +27,35 @@ int cores() {
     }
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+namespace {
+
+// The threads that other work keeps running on the whole machine, counted
+// once a run when first asked: the runnable threads the system counts
+// (in /proc/loadavg), less the one asking.  0 where the count cannot be
+// read.
+int othersRunning() {
+    static const int others = [] {
+        int running = 0, total = 0;
+        if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+            if (std::fscanf(f, "%*s %*s %*s %d/%d", &running, &total) != 2) running = 0;
+            std::fclose(f);
+        }
+        return std::max(running - 1, 0);
+    }();
+    return others;
+}
+
+}  // namespace
+
+int coresAtHand() {
+    const int mine = cores();
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (online < 1) return mine;
+    // The other work spread evenly over the machine: its share of our cores.
+    const long busy = static_cast<long>(othersRunning()) * mine / online;
+    return static_cast<int>(std::clamp<long>(mine - busy, 1, mine));
 }
 
 namespace detail {

@@ -47,20 +47,25 @@ namespace kx {
 // sets it), at least 1.
 int cores();
 
+// The cores at hand: those of cores() less their share of the threads
+// that other work keeps running on the machine as the run starts, at
+// least 1.  On a machine busy with other work a helper would wait for a
+// core, and the calling thread for the helper, at every piece of work.
+int coresAtHand();
+
 // How many threads a piece of work pays for.  Handing work to another
-// thread costs a wake-up and, on a machine busy with other work, the wait
-// until that thread is given a core; both are small beside a fraction of a
-// millisecond of work, so a thread is given at least that much or none at
-// all.  Work is counted in units whose cost the caller knows (additions,
-// draws, steps of a loop) against `perThread` units a thread.  Returns as
-// many threads as asked for (asked > 0), otherwise one for every
-// `perThread` units of `work`, at least one, at most one per core and
-// `most`.
+// thread costs a wake-up and, where a core is free, little else; that is
+// small beside a fraction of a millisecond of work, so a thread is given
+// at least that much or none at all.  Work is counted in units whose cost
+// the caller knows (additions, draws, steps of a loop) against `perThread`
+// units a thread.  Returns as many threads as asked for (asked > 0),
+// otherwise one for every `perThread` units of `work`, at least one, at
+// most one per core at hand and `most`.
 inline int threadsPaid(int asked, std::int64_t work, std::int64_t perThread,
                        std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
     if (asked > 0) return asked;
     const std::int64_t paid = work / std::max<std::int64_t>(perThread, 1);
-    const std::int64_t ceiling = std::max<std::int64_t>(std::min<std::int64_t>(cores(), most), 1);
+    const std::int64_t ceiling = std::max<std::int64_t>(std::min<std::int64_t>(coresAtHand(), most), 1);
     return static_cast<int>(std::clamp<std::int64_t>(paid, 1, ceiling));
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "expect_stop.h"
+#include "in_child.h"
 #include "threads.h"
 #include "random.h"
 #include "shuffles.h"
@@ -98,11 +99,37 @@ TEST(ThreadsPaid, FollowTheWork) {
     } cases[] = {
         {3, 0, 1, 3},        {5, many, many, 5},   {0, 0, many, 1},    {0, per - 1, many, 1},
         {0, per, many, 1},   {0, 2 * per, 1, 1},   {0, many, 1, 1},    {0, many, many, -1},
-        {0, 2 * per, 2, std::min(2, cores())}, {0, 3 * per + 999, many, std::min(3, cores())},
+        {0, 2 * per, 2, std::min(2, coresAtHand())}, {0, 3 * per + 999, many, std::min(3, coresAtHand())},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(threadsPaid(c.asked, c.work, per, c.most), c.want < 0 ? cores() : c.want)
+        EXPECT_EQ(threadsPaid(c.asked, c.work, per, c.most), c.want < 0 ? coresAtHand() : c.want)
             << c.asked << " " << c.work << " " << c.most;
+}
+
+// On a machine whose every core is busy with other work, the cores at
+// hand come to one: a helper would only wait for a core.  (Asked in a
+// child process, where it is first asked once the other work runs.)
+TEST(ThreadsPaid, NoFurtherCoreWhereEveryCoreIsBusy) {
+    const kx::testing::Ended e = kx::testing::inChild([] {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        std::atomic<bool> stop{false};
+        std::atomic<long> spinning{0};
+        std::vector<std::thread> others;
+        for (long k = 0; k < online; ++k)
+            others.emplace_back([&] {
+                ++spinning;
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        while (spinning.load() < online) std::this_thread::yield();
+        const int atHand = coresAtHand();
+        const int paid = threadsPaid(0, std::int64_t{1} << 40, 1);
+        stop = true;
+        for (std::thread& t : others) t.join();
+        std::printf("%d %d\n", atHand, paid);
+    });
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.console, "1 1\n");
 }
 
 // The calling thread never waits for a helper that has not come: with

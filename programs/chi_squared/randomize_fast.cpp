@@ -200,8 +200,8 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
     const std::int64_t statSteps = std::int64_t{N} * (8 * r.V * 6 + 4) + std::int64_t{G} * ND;
     const std::int64_t drawSteps = std::int64_t{N} * 8;
     int threads = plan.threads > 0 ? std::max(plan.threads - 1, 1)
-                                   : threadsPaid(0, size * statSteps, kStepsPerThread, std::max(cores() - 1, 1));
-    const bool apart = plan.threads > 1 || (plan.threads == 0 && cores() > 1 && size * drawSteps >= kStepsPerThread);
+                                   : threadsPaid(0, size * statSteps, kStepsPerThread, std::max(coresAtHand() - 1, 1));
+    const bool apart = plan.threads > 1 || (plan.threads == 0 && coresAtHand() > 1 && size * drawSteps >= kStepsPerThread);
     const std::size_t stride = static_cast<std::size_t>(1 + G + ND);
 
     // Randomizations first .. first+n-1: the sample at each row position.
