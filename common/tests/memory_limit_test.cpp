@@ -109,7 +109,11 @@ TEST_P(UnderAMemoryLimit, AllCoresWriteWhatOneCoreWritesOrTheReport) {
     // From limits at which the program can hardly be loaded to limits that
     // leave it room, and those of runs that aborted on all cores: (in KB).
     std::set<rlim_t> limits = {16000, 16250, 24000, 24500, 32750, 34000, 40000, 48000, 66000};
-    for (rlim_t kb = 6000; kb <= 30000; kb += 1000) limits.insert(kb);
+    // Finely where the program has just been loaded: the few hundred KB
+    // between a limit too tight to load it and one that lets it run through
+    // lie elsewhere in every build.
+    for (rlim_t kb = 5000; kb < 10000; kb += 250) limits.insert(kb);
+    for (rlim_t kb = 10000; kb <= 30000; kb += 1000) limits.insert(kb);
     struct Pair {
         RunResult one, all;
     };
