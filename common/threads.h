@@ -36,6 +36,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "errorstop.h"
@@ -180,15 +182,24 @@ void setHelperStackBytes(std::size_t bytes);
 // Runs work(k, scratch) for the items k = 0..n-1 on up to `threads` threads
 // (the calling thread among them).  Each thread makes its scratch once with
 // make(), when it takes its first item, and hands it to every item it
-// takes.  An error stop in item k is recorded in `stops` against k; the
-// items after the first failed one may be left undone.
+// takes; make() is called at most `threads` times.  An error stop in item k
+// is recorded in `stops` against k; the items after the first failed one
+// may be left undone.
 template <class Make, class F>
     requires std::invocable<Make>
 void onThreads(int threads, std::int64_t n, Make make, F work, FirstStop& stops) {
-    const detail::Job::Body body = [&](int, detail::Items& items) {
+    // The calling thread may come to the work twice, the second time for
+    // the items that helpers short of memory handed back: its scratch is
+    // kept for that.
+    using Scratch = std::invoke_result_t<Make>;
+    std::optional<Scratch> callers;
+    const detail::Job::Body body = [&](int member, detail::Items& items) {
         std::int64_t k;
         if (!items.next(k)) return;
-        auto scratch = make();
+        std::optional<Scratch> helpers;
+        std::optional<Scratch>& made = member == 0 ? callers : helpers;
+        if (!made) made.emplace(make());
+        Scratch& scratch = *made;
         do {
             if (k <= stops.first()) stops.attempt(k, [&] { work(k, scratch); });  // after a failed item: never worked
         } while (items.next(k));

@@ -178,14 +178,18 @@ TEST(Crew, AHelperThatCannotHaveMemoryHandsItsItemBack) {
     EXPECT_EQ(team.status, 0);
     EXPECT_EQ(team.console, "40 worked once, 40 on the caller, helpers left 0\r\n");
 
-    // Scratch that a helper cannot have.
+    // Scratch that a helper cannot have.  The calling thread makes its own
+    // once, though it comes to the work again for the items handed back:
+    // scratch is made once a thread at most (the programs keep a place for
+    // each thread's).
     const Ended scratch = inChild([] {
         const std::thread::id caller = std::this_thread::get_id();
         std::vector<std::atomic<int>> done(40);
-        std::atomic<int> started{0};
+        std::atomic<int> started{0}, made{0};
         onThreads(
             4, 40,
             [&] {
+                ++made;
                 if (std::this_thread::get_id() != caller) askTooMuch();
                 return 0;
             },
@@ -195,10 +199,11 @@ TEST(Crew, AHelperThatCannotHaveMemoryHandsItsItemBack) {
             });
         int once = 0;
         for (auto& d : done) once += d.load() == 1;
-        line(std::to_string(once) + " worked once, helpers left " + std::to_string(detail::helpersServing()));
+        line(std::to_string(once) + " worked once, scratch made " + std::to_string(made.load()) +
+             " times, helpers left " + std::to_string(detail::helpersServing()));
     });
     EXPECT_EQ(scratch.status, 0);
-    EXPECT_EQ(scratch.console, "40 worked once, helpers left 0\r\n");
+    EXPECT_EQ(scratch.console, "40 worked once, scratch made 4 times, helpers left 0\r\n");
 
     // Work handed apart, taken by a helper.
     const Ended apart = inChild([] {
