@@ -150,9 +150,11 @@ private:
     std::atomic<bool> leaving_{false};
     std::atomic<int> began_{0};            // helpers whose threads have begun
     std::atomic<int> serving_{0};          // helpers started that have not ended
-    std::atomic<unsigned> offers_{0};      // counts the jobs offered
-    std::atomic<unsigned> departures_{0};  // counts the helpers that left a job: the crew's, not the job's,
-                                           // since the job may be gone once the last helper has left it
+    // The counters the helpers wait on, each on a cache line of its own.
+    alignas(64) std::atomic<unsigned> offers_{0};  // counts the jobs offered
+    // Counts the helpers that left a job: the crew's, not the job's, since
+    // the job may be gone once the last helper has left it.
+    alignas(64) std::atomic<unsigned> departures_{0};
 };
 
 namespace {

@@ -138,8 +138,11 @@ private:
     const std::int64_t n_;
     const int most_;
     const Body* body_;
-    std::atomic<std::int64_t> next_{0};
-    std::atomic<int> working_{0};  // helpers that came and have not left
+    // The counters every member changes, each on a cache line of its own:
+    // sharing one with each other or with what the members only read would
+    // send the line from core to core at every item.
+    alignas(64) std::atomic<std::int64_t> next_{0};
+    alignas(64) std::atomic<int> working_{0};  // helpers that came and have not left
     std::mutex backLock_;
     std::vector<std::int64_t> back_;  // items handed back, room for one a member
     Job* nextOpen_ = nullptr;         // the crew's list of open jobs
