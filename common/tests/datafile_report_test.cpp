@@ -108,8 +108,10 @@ std::string exampleData(const std::string& program, Edit edit) {
     }
     std::string data = head;
     for (int I = 1; I <= NCASE; ++I) {
-        for (int J = 1; J <= NVAR; ++J)
-            data += (J > 1 ? " " : "") + edit(I, J, values.at(static_cast<std::size_t>((I - 1) * NVAR + J - 1)));
+        for (int J = 1; J <= NVAR; ++J) {
+            if (J > 1) data += ' ';
+            data += edit(I, J, values.at(static_cast<std::size_t>((I - 1) * NVAR + J - 1)));
+        }
         data += "\n";
     }
     return data;
@@ -406,7 +408,8 @@ std::vector<Row> rangeRows() {
         many += std::to_string(1 + (I - 1) % 3);
         for (int J = 1; J <= 49; ++J) {
             s = (s * 1103515245ULL + 12345ULL) % 2147483648ULL;
-            many += " " + std::to_string(s % 1000);
+            many += ' ';
+            many += std::to_string(s % 1000);
         }
         many += "\n";
     }

@@ -231,19 +231,21 @@ namespace {
 
 // The sums of a fit, in the words of the tables, for their checks.
 FittedSums fittedSums(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA) {
-    FittedSums f;
-    f.NX = NX;
-    f.XDX = [&s](int I, int J) { return double(s.XDX(I, J).f()); };
-    f.column = regressor;
-    f.columnNonzero = [&X, N](int J) { return anyNonzero(X.column(J), N); };
-    f.SYYname = "TSS";
-    f.dependent = "Y";
-    f.dependentNonzero = [&Y, N] { return anyNonzero(Y, N); };
-    f.XDY = [&s](int J) { return double(s.XDY(J).f()); };
-    f.BETA = [&BETA](int J) { return double(BETA(J).f()); };
-    f.coefficient = [](int J) { return "Coefficient of " + regressor(J); };
-    f.RSSname = "ESS";
-    return f;
+    // Made whole, its names from the start (no assignment into an empty
+    // name, which GCC 12 at -O3 warns of wrongly).
+    return FittedSums{
+        .NX = NX,
+        .XDX = [&s](int I, int J) { return double(s.XDX(I, J).f()); },
+        .column = regressor,
+        .columnNonzero = [&X, N](int J) { return anyNonzero(X.column(J), N); },
+        .SYYname = "TSS",
+        .dependent = "Y",
+        .dependentNonzero = [&Y, N] { return anyNonzero(Y, N); },
+        .XDY = [&s](int J) { return double(s.XDY(J).f()); },
+        .BETA = [&BETA](int J) { return double(BETA(J).f()); },
+        .coefficient = [](int J) { return "Coefficient of " + regressor(J); },
+        .RSSname = "ESS",
+    };
 }
 
 }  // namespace
