@@ -182,26 +182,47 @@ void setHelperStackBytes(std::size_t bytes);
 
 }  // namespace detail
 
+// What makes a thread's scratch: make(), or make(member) with the number
+// of the member that will use it (0 .. threads-1, the calling thread 0).
+template <class Make>
+concept ScratchMaker = std::invocable<Make> || std::invocable<Make, int>;
+
+namespace detail {
+
+template <class Make>
+auto makeScratch(Make& make, int member) {
+    if constexpr (std::invocable<Make, int>) {
+        return make(member);
+    } else {
+        return make();
+    }
+}
+
+}  // namespace detail
+
 // Runs work(k, scratch) for the items k = 0..n-1 on up to `threads` threads
-// (the calling thread among them).  Each thread makes its scratch once with
-// make(), when it takes its first item, and hands it to every item it
-// takes; make() is called at most `threads` times.  An error stop in item k
-// is recorded in `stops` against k; the items after the first failed one
-// may be left undone.
+// (the calling thread among them).  Each thread makes its scratch with
+// make() or make(member) when it takes its first item, and hands it to
+// every item it takes.  A make() that fails for want of memory may be
+// called again for the same member (for the items handed back): scratch
+// kept from one piece of work to the next is best kept by member number,
+// and made whole before it is kept.  An error stop in item k is recorded
+// in `stops` against k; the items after the first failed one may be left
+// undone.
 template <class Make, class F>
-    requires std::invocable<Make>
+    requires ScratchMaker<Make>
 void onThreads(int threads, std::int64_t n, Make make, F work, FirstStop& stops) {
     // The calling thread may come to the work twice, the second time for
     // the items that helpers short of memory handed back: its scratch is
     // kept for that.
-    using Scratch = std::invoke_result_t<Make>;
+    using Scratch = decltype(detail::makeScratch(make, 0));
     std::optional<Scratch> callers;
     const detail::Job::Body body = [&](int member, detail::Items& items) {
         std::int64_t k;
         if (!items.next(k)) return;
         std::optional<Scratch> helpers;
         std::optional<Scratch>& made = member == 0 ? callers : helpers;
-        if (!made) made.emplace(make());
+        if (!made) made.emplace(detail::makeScratch(make, member));
         Scratch& scratch = *made;
         do {
             if (k <= stops.first()) stops.attempt(k, [&] { work(k, scratch); });  // after a failed item: never worked
@@ -213,7 +234,7 @@ void onThreads(int threads, std::int64_t n, Make make, F work, FirstStop& stops)
 // The same, ending the run with the error stop of the first failed item
 // once all are done.
 template <class Make, class F>
-    requires std::invocable<Make>
+    requires ScratchMaker<Make>
 void onThreads(int threads, std::int64_t n, Make make, F work) {
     FirstStop stops;
     onThreads(threads, n, make, work, stops);

@@ -205,6 +205,37 @@ TEST(Crew, AHelperThatCannotHaveMemoryHandsItsItemBack) {
     EXPECT_EQ(scratch.status, 0);
     EXPECT_EQ(scratch.console, "40 worked once, scratch made 4 times, helpers left 0\r\n");
 
+    // Scratch made by member number: a making that fails for want of
+    // memory on the calling thread, while helpers are at work, leaves its
+    // item, and the calling thread makes its scratch again (for member 0,
+    // never for a number beyond the members) once they have left.
+    const Ended byMember = inChild([] {
+        std::vector<std::atomic<int>> done(40);
+        std::atomic<int> madeFor[4] = {}, beyond{0};
+        std::atomic<bool> failed{false};
+        onThreads(
+            4, 40,
+            [&](int member) {
+                if (member < 0 || member >= 4) {
+                    ++beyond;
+                    return 0;
+                }
+                ++madeFor[member];
+                if (member == 0 && !failed.exchange(true)) {
+                    waitUntil([] { return detail::helpersServing() > 0; });
+                    throw std::bad_alloc();
+                }
+                return member;
+            },
+            [&](std::int64_t k, int&) { ++done[static_cast<std::size_t>(k)]; });
+        int once = 0;
+        for (auto& d : done) once += d.load() == 1;
+        line(std::to_string(once) + " worked once, member 0 made " + std::to_string(madeFor[0].load()) +
+             " times, beyond the members " + std::to_string(beyond.load()));
+    });
+    EXPECT_EQ(byMember.status, 0);
+    EXPECT_EQ(byMember.console, "40 worked once, member 0 made 2 times, beyond the members 0\r\n");
+
     // Work handed apart, taken by a helper.
     const Ended apart = inChild([] {
         const std::thread::id caller = std::this_thread::get_id();

@@ -15,7 +15,6 @@
 #include "randomize.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -359,18 +358,20 @@ int randomizeFast(const MpermrState& perm, int NPOINT, int NGROUP, const Mr1Stat
     for (int IRAND = 2; IRAND <= NRAND;) {
         const int n = std::min(wave, NRAND - IRAND + 1);
         const int chunks = (n + kChunk - 1) / kChunk;
-        std::atomic<std::size_t> slot{0};
         // An error stop in a chunk leaves its randomizations, like those
         // whose values are not finite, to the plain loop, which makes the
         // stop where it arises.
         FirstStop stops;
         onThreads(
             threads, chunks,
-            [&] {
-                std::unique_ptr<Work>& w = pool[slot++];
+            [&](int member) {
+                // Kept only once it is whole: making it may fail for want
+                // of memory, and be tried again.
+                std::unique_ptr<Work>& w = pool[static_cast<std::size_t>(member)];
                 if (!w) {
-                    w = std::make_unique<Work>();
-                    arrangements.prepare(*w);
+                    auto made = std::make_unique<Work>();
+                    arrangements.prepare(*made);
+                    w = std::move(made);
                 }
                 return w.get();
             },
