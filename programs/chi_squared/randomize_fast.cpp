@@ -14,7 +14,6 @@
 //  - when all counts together stay below 2**24 every partial sum of them is
 //    exact, and a group total may be summed in integers.
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -238,9 +237,8 @@ void randomizeFast(const Table& t, const ChiSquared& obs, int NRAND, int ISKIP, 
         const Batch& now = batches[i % 2];
         Alongside next(
             stops, now.first + now.n, [&, i] { draw(batches[(i + 1) % 2], now.first + now.n); }, apart);
-        std::atomic<int> slot{0};
         onThreads(
-            threads, now.n, [&] { return &pool[static_cast<std::size_t>(slot++)]; },
+            threads, now.n, [&](int member) { return &pool[static_cast<std::size_t>(member)]; },
             [&](std::int64_t k, Work* w) {
                 stops.attempt(now.first + k, [&] {
                     chiSquared(r, &now.at[static_cast<std::size_t>(k) * N], *w,

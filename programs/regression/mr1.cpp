@@ -1,6 +1,7 @@
 #include "mr1.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "io.h"
@@ -252,21 +253,20 @@ FittedSums fittedSums(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Ve
 
 void MR1(MR1Store& s, int N, int NX, Mat<Real>& X, Vec<Real>& Y, Vec<Real>& BETA, Vec<Real>& T, Vec<Real>& SS,
          Real& TSS, Real& ESS, Vec<Real>& RES, int IFIRST) {
-    if (IFIRST == 0) {
-        fitNested(s, N, NX, X, Y, BETA, SS, TSS, ESS, RES, IFIRST);
-        tValues(s, N, NX, BETA, ESS, T);
-        return;
-    }
     // The first fit, the observed data's: the sums its results are built
     // on must lie within the range of a REAL.  The later fits permute the
     // response, whose squares stay the same, against the same X'X.
-    FittedSums sums = fittedSums(s, N, NX, X, Y, BETA);
-    firstCall(s, N, NX, X, sums);
+    std::optional<FittedSums> sums;
+    if (IFIRST != 0) {
+        sums.emplace(fittedSums(s, N, NX, X, Y, BETA));
+        firstCall(s, N, NX, X, *sums);
+    }
     fitNested(s, N, NX, X, Y, BETA, SS, TSS, ESS, RES, IFIRST);
     tValues(s, N, NX, BETA, ESS, T);
-    sums.SYY = TSS.f();
-    sums.RSS = ESS.f();
-    checkFit(sums);
+    if (!sums) return;
+    sums->SYY = TSS.f();
+    sums->RSS = ESS.f();
+    checkFit(*sums);
 }
 
 }  // namespace kx
