@@ -172,6 +172,8 @@ TEST(Crew, AHelperThatCannotHaveMemoryHandsItsItemBack) {
         });
         int once = 0;
         for (auto& d : done) once += d.load() == 1;
+        // A helper that has left the work ends a moment later.
+        waitUntil([] { return detail::helpersServing() == 0; });
         line(std::to_string(once) + " worked once, " + std::to_string(onCaller.load()) + " on the caller, helpers left " +
              std::to_string(detail::helpersServing()));
     });
@@ -227,7 +229,13 @@ TEST(Crew, AHelperThatCannotHaveMemoryHandsItsItemBack) {
                 }
                 return member;
             },
-            [&](std::int64_t k, int&) { ++done[static_cast<std::size_t>(k)]; });
+            [&](std::int64_t k, int&) {
+                // The helpers hold their first items until the calling
+                // thread has tried to make its scratch, so that it has an
+                // item to take.
+                waitUntil([&] { return failed.load(); });
+                ++done[static_cast<std::size_t>(k)];
+            });
         int once = 0;
         for (auto& d : done) once += d.load() == 1;
         line(std::to_string(once) + " worked once, member 0 made " + std::to_string(madeFor[0].load()) +
